@@ -15,9 +15,10 @@ say() { printf '== %s\n' "$*"; }
 
 # Source packages come from the machine's own Debian mirrors, through a private apt
 # configuration so that the system's sources stay untouched. A suite given as the third argument
-# (a later Debian release) takes the system's main archive with that suite name instead.
+# (a later Debian release) takes the system's main archive with that suite name instead; a Debian
+# version given as the fourth asks for exactly that version rather than the newest.
 fetch_source() {
-  local name=$1 version=$2 suite=${3:-} dest="$third/src"
+  local name=$1 version=$2 suite=${3:-} pin=${4:-} dest="$third/src"
   if compgen -G "$dest/${name}_${version}*.dsc" >/dev/null ||
      compgen -G "$dest/${name}_${version}.orig.tar.*" >/dev/null; then return 0; fi
   say "fetching the $name $version source package"
@@ -42,7 +43,7 @@ fetch_source() {
   apt-get "${opts[@]}" update -qq
   # Some mirrors serve a later release's upstream tarball but not its Debian files; apt checks
   # each file it gets against the signed index, so the tarball alone is still the archive's.
-  (cd "$dest" && apt-get "${opts[@]}" source --download-only "$name" -qq) ||
+  (cd "$dest" && apt-get "${opts[@]}" source --download-only "$name${pin:+=$pin}" -qq) ||
     ls "$dest/${name}_${version}.orig.tar."* >/dev/null 2>&1
 }
 
@@ -65,6 +66,23 @@ unpack_source() {
 toolchain="$root/cmake/mingw-w64.cmake"
 
 # Builds one CMake dependency for the Windows target into its own prefix, keyed by version.
+# zlib's own CMake project always adds a DLL, whose resource script Debian's tarball leaves out:
+# only its static library is built, and installed as libz.a beside the two headers.
+build_zlib() {
+  local version=$1 srcdir=$2 prefix="$third/zlib-$1" work="$third/build-zlib"
+  [ -f "$prefix/.done" ] && return 0
+  say "building zlib $version for Windows x64"
+  rm -rf "$work" "$prefix"
+  cmake -S "$srcdir" -B "$work" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -Wno-deprecated >/dev/null
+  cmake --build "$work" --target zlibstatic -j "$jobs" >/dev/null
+  install -D -m 644 "$srcdir/zlib.h" "$prefix/include/zlib.h"
+  install -D -m 644 "$work/zconf.h" "$prefix/include/zconf.h"
+  install -D -m 644 "$work/libzlibstatic.a" "$prefix/lib/libz.a"
+  touch "$prefix/.done"
+  rm -rf "$work"
+}
+
 build_dep() {
   local name=$1 version=$2 srcdir=$3
   shift 3
@@ -80,13 +98,16 @@ build_dep() {
   rm -rf "$third/build-$name"
 }
 
+# zlib1g-dev is the host's zlib, which the fuzz targets (built for the host) link.
 install_debian_packages cmake ninja-build dpkg-dev g++-mingw-w64-x86-64-posix mingw-w64-tools \
-  wine wine64 xvfb xauth libgtest-dev libutfcpp-dev
+  wine wine64 xvfb xauth libgtest-dev libutfcpp-dev zlib1g-dev
 # Readers that are not ours, so that the tests check every write to a file with another program.
 install_debian_packages libimage-exiftool-perl ffmpeg python3-mutagen python3-olefile
 
 CJSON_VERSION=1.7.15
 TAGLIB_VERSION=2.0.2
+ZLIB_DEBIAN_VERSION=1:1.2.13.dfsg-1
+ZLIB_VERSION=${ZLIB_DEBIAN_VERSION#*:} # file names carry no epoch
 GTEST_VERSION=$(dpkg-query -W -f='${Version}' libgtest-dev | sed -e 's/-.*//')
 
 if [ ! -f "$third/cjson-$CJSON_VERSION/.done" ]; then
@@ -103,10 +124,17 @@ if [ ! -f "$third/taglib-$TAGLIB_VERSION/.done" ]; then
     -Dutf8cpp_INCLUDE_DIR=/usr/include/utf8cpp  # the system's header-only utfcpp (libutfcpp-dev)
 fi
 build_dep googletest "$GTEST_VERSION" /usr/src/googletest -Dgtest_disable_pthreads=ON
+# zlib: the version Debian 12 itself ships (the host's zlib1g-dev is the same), with Debian's
+# patches. The archive's later security revision is listed but not served by every mirror.
+if [ ! -f "$third/zlib-$ZLIB_VERSION/.done" ]; then
+  fetch_source zlib "$ZLIB_VERSION" "" "$ZLIB_DEBIAN_VERSION"
+  unpack_source zlib "$ZLIB_VERSION" "$third/src/zlib-$ZLIB_VERSION"
+  build_zlib "$ZLIB_VERSION" "$third/src/zlib-$ZLIB_VERSION"
+fi
 
 # A tree configured against other dependency prefixes (an older TagLib) is configured afresh: its
 # cache still names the old headers and libraries.
-prefixes="$third/cjson-$CJSON_VERSION;$third/taglib-$TAGLIB_VERSION;$third/googletest-$GTEST_VERSION"
+prefixes="$third/cjson-$CJSON_VERSION;$third/taglib-$TAGLIB_VERSION;$third/googletest-$GTEST_VERSION;$third/zlib-$ZLIB_VERSION"
 if [ ! -f "$build/build.ninja" ] || [ "$(cat "$build/.dependency-prefixes" 2>/dev/null)" != "$prefixes" ]; then
   say "configuring"
   cmake --fresh -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
