@@ -199,10 +199,13 @@ bool Resolve(ID3v2::Tag& tag, const std::vector<Id3Member>& members, const std::
     }
     // A member's own name: that frame.
     const std::wstring wanted = WithUpperIdentifier(name);
-    for (const Id3Member& member : members) {
-        if (member.name != wanted) continue;
-        target.id = member.frame->frameID();
-        target.frames.push_back(const_cast<ID3v2::Frame*>(member.frame));
+    const auto named =
+        std::find_if(members.begin(), members.end(), [&](const Id3Member& m) { return m.name == wanted; });
+    if (named != members.end()) {
+        target.id = named->frame->frameID();
+        for (ID3v2::Frame* frame : tag.frameList()) {
+            if (frame == named->frame) target.frames.push_back(frame);
+        }
         return true;
     }
     // A frame to be made from what the name says.

@@ -11,7 +11,6 @@
 #include <taglib/wavpackfile.h>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 #include <vector>
 
