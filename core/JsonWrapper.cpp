@@ -132,6 +132,18 @@ bool JsonWrapper::AppendString(const std::wstring& value)
     return true;
 }
 
+bool JsonWrapper::AppendDocument(const JsonWrapper& document)
+{
+    if (!root_ || Type(root_) != cJSON_Array || !document.root_) return false;
+    cJSON* item = CopyTree(document.root_);
+    if (!item) return false;
+    if (!cJSON_AddItemToArray(root_, item)) {
+        cJSON_Delete(item);
+        return false;
+    }
+    return true;
+}
+
 JsonWrapper JsonWrapper::GetMember(const std::wstring& name) const
 {
     return Member(name).Copy();

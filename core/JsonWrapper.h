@@ -80,6 +80,7 @@ public:
     bool AddDocument(const std::wstring& name, const JsonWrapper& document);
     bool AddView(const std::wstring& name, JsonView value);
     bool AppendString(const std::wstring& value);
+    bool AppendDocument(const JsonWrapper& document);
 
     // Reading in place, without copies.
     JsonView View() const { return JsonView(root_); }

@@ -1,11 +1,15 @@
 #include "CommandEngine.h"
 
 #include "core/AttributeLetters.h"
+#include "core/Base64.h"
 #include "engine/AppServices.h"
 #include "engine/FileCollection.h"
 #include "engine/FileTimes.h"
 #include "platform/FileSave.h"
+#include "props/media/MediaPictures.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <cwchar>
 #include <optional>
 #include <string_view>
@@ -65,6 +69,54 @@ std::optional<unsigned long long> FileSize(const std::wstring& fileName)
     return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// The picture type a request names: a whole number, or its digits as text; nothing when the member
+// is missing. False with the reason for anything else.
+bool PictureTypeOf(JsonView request, std::optional<int>& type, std::wstring& error)
+{
+    const JsonView member = request.Member(L"type");
+    if (member.IsEmpty()) return true;
+    std::wstring text = member.Copy().Print();
+    if (member.IsString()) member.GetText(text);
+    if (text.empty() || text.size() > 2 || !std::all_of(text.begin(), text.end(), iswdigit)) {
+        error = L"\"type\" must be a picture type from 0 to 20 (3 is the front cover)";
+        return false;
+    }
+    type = std::stoi(text);
+    return true;
+}
+
+// The bytes of a picture sent as Base64 text; false with the reason. The cap is checked on the
+// text's length, before anything is decoded.
+bool PictureBytesOf(JsonView data, TagLib::ByteVector& bytes, std::wstring& error)
+{
+    std::wstring text;
+    if (!data.IsString() || !data.GetText(text)) return error = L"\"data\" must be the picture as Base64 text", false;
+    std::string narrow;
+    narrow.reserve(text.size());
+    size_t lineBreaks = 0;
+    for (const wchar_t c : text) {
+        lineBreaks += c == L'\r' || c == L'\n';
+        narrow += c < 0x80 ? static_cast<char>(c) : '\xFF';
+    }
+    if (Base64DecodedSizeLimit(text.size() - lineBreaks) > kMaxPictureBytes + 3)
+        return error = L"The picture is larger than 16 MiB", false;
+    const std::optional<std::string> decoded = Base64Decode(narrow);
+    if (!decoded) return error = L"\"data\" is not Base64 text", false;
+    bytes = TagLib::ByteVector(decoded->data(), static_cast<unsigned int>(decoded->size()));
+    return true;
+}
+
+JsonWrapper PictureEntry(const MediaPicture& picture)
+{
+    JsonWrapper entry;
+    entry.MakeObject();
+    entry.AddNumber(L"type", picture.type);
+    entry.AddString(L"mime", picture.mime);
+    entry.AddNumber(L"size", picture.data.size());
+    entry.AddString(L"description", picture.description);
+    return entry;
+}
+
 } // namespace
 
 const CommandEngine::CommandEntry CommandEngine::kCommands[] = {
@@ -75,6 +127,7 @@ const CommandEngine::CommandEntry CommandEngine::kCommands[] = {
     {L"getappver", false, &CommandEngine::GetAppVer},       {L"getcmdline", false, &CommandEngine::GetCmdLine},
     {L"openurl", false, &CommandEngine::OpenUrl},           {L"getwinsize", false, &CommandEngine::GetWinSize},
     {L"setwinsize", false, &CommandEngine::SetWinSize},     {L"collectpaths", false, &CommandEngine::CollectPaths},
+    {L"getpicture", false, &CommandEngine::GetPicture},     {L"setpicture", false, &CommandEngine::SetPicture},
 };
 
 bool CommandEngine::RunRequest(const std::wstring& text, std::wstring& answer)
@@ -242,4 +295,89 @@ void CommandEngine::GetWinSize(JsonView, std::wstring& answer)
 void CommandEngine::SetWinSize(JsonView request, std::wstring& answer)
 {
     answer = SetWindowSizeFromText(window_, MemberText(request, L"size"));
+}
+
+void CommandEngine::GetPicture(JsonView request, std::wstring& answer)
+{
+    JsonWrapper result;
+    result.MakeObject();
+    const std::optional<std::wstring> fileName = NameText(request, L"filename");
+    std::optional<int> wanted;
+    std::vector<MediaPicture> pictures;
+    std::wstring error = kNulNameError;
+    if (!fileName || !PictureTypeOf(request, wanted, error) || !GetMediaPictures(*fileName, pictures, error)) {
+        result.AddBool(L"result", false);
+        result.AddString(L"error", error);
+        answer = result.Print();
+        return;
+    }
+    // The type asked for, else the front cover, else the first picture.
+    const auto ofType = [&pictures](int type) {
+        return std::find_if(pictures.begin(), pictures.end(), [type](const MediaPicture& p) { return p.type == type; });
+    };
+    auto chosen = ofType(wanted.value_or(kFrontCover));
+    if (!wanted && chosen == pictures.end()) chosen = pictures.begin();
+    if (chosen != pictures.end() && chosen->data.size() > kMaxPictureBytes) {
+        result.AddBool(L"result", false);
+        result.AddString(L"error", L"The picture is larger than the 16 MiB this command carries");
+        answer = result.Print();
+        return;
+    }
+    result.AddBool(L"result", true);
+    JsonWrapper list;
+    list.MakeArray();
+    for (const MediaPicture& picture : pictures)
+        list.AppendDocument(PictureEntry(picture));
+    result.AddDocument(L"pictures", list);
+    if (chosen != pictures.end()) {
+        result.AddNumber(L"type", chosen->type);
+        result.AddString(L"mime", chosen->mime);
+        result.AddNumber(L"size", chosen->data.size());
+        const std::string text = Base64Encode(std::string_view(chosen->data.data(), chosen->data.size()));
+        result.AddString(L"data", std::wstring(text.begin(), text.end()));
+    }
+    answer = result.Print();
+}
+
+void CommandEngine::SetPicture(JsonView request, std::wstring& answer)
+{
+    JsonWrapper result;
+    result.MakeObject();
+    const std::optional<std::wstring> fileName = NameText(request, L"filename");
+    const std::optional<std::wstring> path = NameText(request, L"path");
+    const JsonView data = request.Member(L"data");
+    const bool fromFile = !request.Member(L"path").IsEmpty();
+    std::optional<int> type;
+    std::optional<MediaPicture> picture;
+    std::wstring error = kNulNameError;
+    bool valid = fileName && path && PictureTypeOf(request, type, error);
+    if (valid && !data.IsEmpty() && fromFile) {
+        error = L"Give the picture as \"data\" or as \"path\", not both";
+        valid = false;
+    } else if (valid && (!data.IsEmpty() || fromFile)) {
+        // The picture as Base64 text or a file's bytes; a request with neither removes the type.
+        TagLib::ByteVector bytes;
+        picture.emplace();
+        valid = (data.IsEmpty() ? ReadPictureFile(*path, bytes, error) : PictureBytesOf(data, bytes, error)) &&
+                MakeMediaPicture(type.value_or(kFrontCover), MemberText(request, L"mime"),
+                                 MemberText(request, L"description"), bytes, *picture, error);
+    }
+    bool keepTimes = false;
+    request.Member(L"keeptimes").GetBool(keepTimes);
+    std::optional<KeptFileTimes> kept;
+    std::optional<std::wstring> timesNote;
+    bool written = false;
+    if (valid) {
+        error.clear();
+        if (keepTimes) kept.emplace(SystemPath(*fileName));
+        written = SetMediaPicture(*fileName, type.value_or(kFrontCover), picture, error);
+        if (kept && written) timesNote = kept->SetBack(setTimesBack_);
+    }
+    result.AddBool(L"result", written);
+    result.AddString(L"error", error);
+    if (timesNote) {
+        result.AddBool(L"timeskept", timesNote->empty());
+        if (!timesNote->empty()) result.AddString(L"timeserror", *timesNote);
+    }
+    answer = result.Print();
 }

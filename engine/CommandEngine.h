@@ -52,6 +52,8 @@ private:
     void OpenUrl(JsonView request, std::wstring& answer);
     void GetWinSize(JsonView request, std::wstring& answer);
     void SetWinSize(JsonView request, std::wstring& answer);
+    void GetPicture(JsonView request, std::wstring& answer);
+    void SetPicture(JsonView request, std::wstring& answer);
 
     PropertyHandlers handlers_;
     HardwareInfo hardware_;

@@ -1,6 +1,8 @@
 #include "MediaTags.h"
 #include "props/media/BasicFields.h"
 #include "props/media/Id3Frames.h"
+#include "props/media/Id3Members.h"
+#include "props/media/Id3Versions.h"
 #include "props/media/MapEntry.h"
 #include "props/media/MapRoute.h"
 #include "props/media/NamelessStream.h"
@@ -40,12 +42,6 @@ void AddPropertyMap(const PropertyMap& map, const JsonWrapper& propList, JsonWra
         AddMapEntry(propList, FromTagText(key), values, result);
 }
 
-// Frame identifiers are four ASCII characters; the library drops frames with any other.
-std::wstring KeyOfFrame(const ByteVector& id)
-{
-    return FromTagText(String(id, String::Latin1));
-}
-
 constexpr AudioProperties::ReadStyle kFast = AudioProperties::Fast;
 
 // An ID3v2 header at the start: "ID3", a version the library reads, and a size of 7-bit bytes.
@@ -76,25 +72,6 @@ void SetWholeSet(const PropertyMap& map, WrittenTags& written)
     written.values.clear();
     for (const auto& [key, values] : map)
         written.values.emplace_back(FromTagText(key), Texts(values));
-}
-
-std::vector<std::wstring> FrameTexts(const ID3v2::Tag& tag, const ByteVector& id)
-{
-    std::vector<std::wstring> texts;
-    const ID3v2::FrameListMap& frames = tag.frameListMap();
-    const ID3v2::FrameListMap::ConstIterator found = frames.find(id);
-    if (found == frames.end()) return texts;
-    for (const ID3v2::Frame* frame : found->second)
-        texts.push_back(FromTagText(frame->toString()));
-    return texts;
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    std::string narrow;
-    for (const wchar_t c : text)
-        narrow += c < 0x80 ? static_cast<char>(c) : '?';
-    return narrow;
 }
 
 std::wstring Quoted(const std::vector<std::wstring>& values)
@@ -140,10 +117,11 @@ void ReadFrames(IOStream& stream, const JsonWrapper& propList, JsonWrapper& resu
 {
     MPEG::File file(&stream, kNoAudioProperties, kFast);
     if (!file.isValid()) return;
-    const ID3v2::Tag* tag = file.ID3v2Tag(false);
+    ID3v2::Tag* tag = file.ID3v2Tag(false);
     if (tag == nullptr) return;
-    for (const ID3v2::Frame* frame : tag->frameList())
-        AddEntry(propList, KeyOfFrame(frame->frameID()), FromTagText(frame->toString()), result);
+    NormalizeId3Tag(*tag);
+    for (const Id3Member& member : Id3MembersOf(*tag))
+        result.AddDocument(member.name, Id3Entry(member, propList));
 }
 
 template <typename File> void ReadMap(IOStream& stream, const JsonWrapper& propList, JsonWrapper& result)
@@ -175,51 +153,28 @@ PropertyMap KeyedValues(JsonView request)
 const wchar_t kCouldNotRead[] = L"The tag library could not read the file's tags";
 const wchar_t kCouldNotSave[] = L"The tag library could not save the file";
 
-// Every member sets all frames of its identifier, or adds a frame when the tag has none. Frames
-// are only added and changed, never removed.
+// Each member writes the frames its name names (see Id3Members.h); the record is the members of
+// those names as the saved tag must show them.
 bool WriteFrames(IOStream& stream, JsonView request, WrittenTags& written, std::wstring& why)
 {
     MPEG::File file(&stream, kNoAudioProperties, kFast);
     if (!file.isValid()) return why = kCouldNotRead, false;
-    // A tag read as version 2.4 stays 2.4: saved as 2.3 it would lose the frames 2.3 lacks (TDRL,
-    // TMOO, TSST, RVA2 and others). A new tag, or an older one, is saved as 2.3, which more
-    // players read.
-    // (The library makes an empty tag for a file without one as it reads, so whether the file has
-    // one is asked apart.)
-    const ID3v2::Version version =
-        file.hasID3v2Tag() && file.ID3v2Tag()->header()->majorVersion() == 4 ? ID3v2::v4 : ID3v2::v3;
+    const ID3v2::Version version = Id3SaveVersion(file);
     // A file without an ID3v2 tag gets one, so that the values are stored.
     ID3v2::Tag& tag = *file.ID3v2Tag(true);
-    std::vector<ByteVector> touched;
-    for (const JsonView member : request) {
-        const ByteVector id = Id3FrameIdOf(tag, member.Name());
-        if (id.isEmpty()) return why = L"\"" + member.Name() + L"\" is not an ID3v2 frame identifier", false;
-        const String text = ToTagText(MemberText(member, L"data"));
-        const ID3v2::FrameListMap& frames = tag.frameListMap();
-        const ID3v2::FrameListMap::ConstIterator found = frames.find(id);
-        if (found == frames.end() || found->second.isEmpty()) {
-            std::unique_ptr<ID3v2::Frame> frame = MakeId3Frame(id, text);
-            if (!frame) {
-                return why = FromTagText(String(id, String::Latin1)) + L" frames hold no text that could be set", false;
-            }
-            tag.addFrame(frame.release());
-        } else {
-            for (ID3v2::Frame* frame : found->second)
-                frame->setText(text);
-        }
-        if (std::find(touched.begin(), touched.end(), id) == touched.end()) touched.push_back(id);
-    }
+    NormalizeId3Tag(tag);
+    std::vector<std::wstring> names;
+    std::vector<ByteVector> ids;
+    if (!ApplyId3Request(tag, request, version, names, ids, why)) return false;
+    CopyBasicFieldsToId3v1(file, ids);
     // The basic fields the ID3v2 tag lacks are taken from an ID3v1 tag, as the save below does,
     // so that what is recorded as written is what the file will hold.
     if (file.ID3v1Tag() != nullptr) Tag::duplicate(file.ID3v1Tag(), &tag, false);
     written = WrittenTags();
-    written.id3Version = version == ID3v2::v4 ? 4 : 3;
-    for (const ByteVector& id : touched)
-        written.values.emplace_back(KeyOfFrame(id), FrameTexts(tag, id));
-    // Other tags kept, and the basic fields copied between ID3v1 and ID3v2 where one of them
-    // lacks a field.
-    if (!file.save(MPEG::File::AllTags, MPEG::File::StripNone, version, MPEG::File::Duplicate))
-        return why = kCouldNotSave, false;
+    // A tag left without frames is not saved at all.
+    written.id3Version = tag.isEmpty() ? 0 : version == ID3v2::v4 ? 4 : 3;
+    written.values = Id3TextsOf(tag, names);
+    if (!SaveId3(file, version, true)) return why = kCouldNotSave, false;
     return true;
 }
 
@@ -240,11 +195,15 @@ bool ReadBack(IOStream& stream, MediaRoute route, const WrittenTags& written, Wr
     switch (route) {
     case MediaRoute::Id3v2Frames: {
         MPEG::File file(&stream, kNoAudioProperties, kFast);
-        const ID3v2::Tag* tag = file.isValid() && file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr;
-        if (tag == nullptr) return why = L"The saved file has no ID3v2 tag", false;
-        found.id3Version = tag->header()->majorVersion();
+        if (!file.isValid()) return why = L"The saved file cannot be read as an MP3 file", false;
+        if (!file.hasID3v2Tag() && written.id3Version != 0) return why = L"The saved file has no ID3v2 tag", false;
+        ID3v2::Tag& tag = *file.ID3v2Tag(true);
+        found.id3Version = file.hasID3v2Tag() ? tag.header()->majorVersion() : 0;
+        NormalizeId3Tag(tag);
+        std::vector<std::wstring> names;
         for (const auto& [key, values] : written.values)
-            found.values.emplace_back(key, FrameTexts(*tag, ByteVector(Narrow(key).c_str())));
+            names.push_back(key);
+        found.values = Id3TextsOf(tag, names);
         return true;
     }
     case MediaRoute::Mp4Map: {

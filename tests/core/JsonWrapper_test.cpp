@@ -571,6 +571,24 @@ TEST(JsonWrapper, RefusesToAddToTheWrongKindOfRootAndChangesNothing)
     }
 }
 
+TEST(JsonWrapper, AppendsCopiesOfDocumentsToAListOnly)
+{
+    JsonWrapper item = Parsed(L"{\"type\":3,\"mime\":\"image/png\"}");
+    JsonWrapper list;
+    ASSERT_TRUE(list.MakeArray());
+    EXPECT_TRUE(list.AppendDocument(item));
+    EXPECT_TRUE(list.AppendDocument(Parsed(L"[1]")));
+    // A copy: changing the item later leaves the list as it was.
+    ASSERT_TRUE(item.AddBool(L"late", true));
+    EXPECT_EQ(list.Print(), L"[{\"type\":3,\"mime\":\"image/png\"}, [1]]");
+    EXPECT_FALSE(list.AppendDocument(JsonWrapper()));
+    JsonWrapper object = Parsed(L"{}");
+    EXPECT_FALSE(object.AppendDocument(item));
+    EXPECT_FALSE(JsonWrapper().AppendDocument(item));
+    EXPECT_EQ(object.Print(), L"{}");
+    EXPECT_EQ(list.GetCount(), 2);
+}
+
 TEST(JsonWrapper, RefusesToAddAnEmptyDocument)
 {
     JsonWrapper doc = Parsed(L"{\"a\":1}");

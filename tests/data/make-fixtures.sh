@@ -501,6 +501,84 @@ flac.update({"TITLE": title, "ARTIST": [artist, second], "DATE": "2021-05-06"})
 flac.save(padding=small_padding)
 EOF
 
+# --- media pictures: two covers stored by mutagen in each kind that holds pictures ------------------
+ff -f lavfi -i "color=c=0x3060a0:s=8x8" -frames:v 1 "${exact[@]}" -q:v 8 "$here/media/cover.jpg"
+ff -f lavfi -i "color=c=0xa06030:s=8x8" -frames:v 1 "${exact[@]}" "$here/media/cover.png"
+ff "${silence[@]}" "${exact[@]}" -c:a libopus -b:a 8k "$work/audio.opus"
+ff "${silence[@]}" "${exact[@]}" -c:a wavpack "$work/audio.wv"
+
+"$py" - "$work" "$here/media" <<'PICTURES'
+import base64, shutil, struct, sys
+from mutagen import id3
+from mutagen.apev2 import APEValue, BINARY
+from mutagen.asf import ASF, ASFByteArrayAttribute
+from mutagen.flac import FLAC, Picture
+from mutagen.mp4 import MP4, MP4Cover
+from mutagen.oggopus import OggOpus
+from mutagen.oggvorbis import OggVorbis
+from mutagen.wavpack import WavPack
+
+work, folder = sys.argv[1], sys.argv[2]
+front = open(f"{folder}/cover.jpg", "rb").read()
+back = open(f"{folder}/cover.png", "rb").read()
+covers = [(3, "image/jpeg", "Front", front), (4, "image/png", "Back", back)]
+small_padding = lambda info: 32
+
+def copy(source, name):
+    path = f"{folder}/{name}"
+    shutil.copyfile(f"{work}/{source}", path)
+    return path
+
+def flac_picture(kind, mime, desc, data):
+    picture = Picture()
+    picture.type, picture.mime, picture.desc, picture.data = kind, mime, desc, data
+    picture.width, picture.height, picture.depth = 8, 8, 24
+    return picture
+
+tags = id3.ID3()
+tags.add(id3.TIT2(encoding=3, text="Café Morning"))
+for kind, mime, desc, data in covers:
+    tags.add(id3.APIC(encoding=3, mime=mime, type=kind, desc=desc, data=data))
+tags.save(copy("audio.mp3", "pictures.mp3"), v1=0, v2_version=3, padding=small_padding)
+
+m4a = MP4(copy("audio.m4a", "pictures.m4a"))
+m4a["\xa9nam"] = "Café Morning"
+m4a["covr"] = [MP4Cover(front, imageformat=MP4Cover.FORMAT_JPEG),
+               MP4Cover(back, imageformat=MP4Cover.FORMAT_PNG)]
+m4a.save(padding=small_padding)
+
+flac = FLAC(copy("audio.flac", "pictures.flac"))
+flac["TITLE"] = "Café Morning"
+for cover in covers:
+    flac.add_picture(flac_picture(*cover))
+flac.save(padding=small_padding)
+
+for cls, source, name in ((OggVorbis, "audio.ogg", "pictures.ogg"), (OggOpus, "audio.opus", "pictures.opus")):
+    ogg = cls(copy(source, name))
+    ogg["TITLE"] = "Café Morning"
+    ogg["METADATA_BLOCK_PICTURE"] = [
+        base64.b64encode(flac_picture(*cover).write()).decode("ascii") for cover in covers]
+    ogg.save(padding=small_padding)
+
+# WM/Picture: the type, the size, the MIME type and description as UTF-16 with a zero, the bytes.
+def wm_picture(kind, mime, desc, data):
+    text = lambda s: (s + "\0").encode("utf-16-le")
+    return ASFByteArrayAttribute(struct.pack("<BI", kind, len(data)) + text(mime) + text(desc) + data)
+
+wma = ASF(copy("audio.wma", "pictures.wma"))
+wma["Title"] = "Café Morning"
+wma["WM/Picture"] = [wm_picture(*cover) for cover in covers]
+wma.save(padding=small_padding)
+
+# APE's picture items: a file name, a zero, the bytes.
+wv = WavPack(copy("audio.wv", "pictures.wv"))
+wv.add_tags()
+wv.tags["Title"] = "Café Morning"
+wv.tags["Cover Art (Front)"] = APEValue(b"front.jpg\0" + front, BINARY)
+wv.tags["Cover Art (Back)"] = APEValue(b"back.png\0" + back, BINARY)
+wv.save()
+PICTURES
+
 # --- avi: two 16x16 MJPEG frames, INFO list written by ffmpeg -----------------------------------
 # ffmpeg writes each INFO value with its terminating zero, odd sizes followed by a pad byte, and
 # puts a JUNK chunk of metadata_header_padding bytes after the list.

@@ -23,7 +23,9 @@ except ImportError:
 def texts(value):
     if isinstance(value, id3.Frame):
         if hasattr(value, "text"):
-            return [str(t) for t in value.text]
+            # Lyrics (USLT) hold one text, the other frames a list of them.
+            text = value.text
+            return [text] if isinstance(text, str) else [str(t) for t in text]
         if hasattr(value, "url"):
             return [value.url]
         return [repr(value)]

@@ -117,8 +117,11 @@ TEST(MediaCommands, ShowTwoCommentFramesAsTwoMembersAndWriteBothWithOneValue)
         SetMedia(path, Object().Object(L"COMM", Data(L"Beide"))),
     });
     const std::wstring media = MediaOf(answers[0]);
-    const std::wstring first = L"\"COMM\":{\"name\":\"COMM\",\"type\":\"String\",\"data\":\"Made for tests\"}";
-    const std::wstring second = L"\"COMM\":{\"name\":\"COMM\",\"type\":\"String\",\"data\":\"Zweiter Kommentar\"}";
+    const std::wstring first = L"\"COMM:eng:\":{\"name\":\"COMM:eng:\",\"type\":\"String\",\"data\":\"Made for "
+                               L"tests\",\"frame\":\"COMM\",\"description\":\"\",\"language\":\"eng\"}";
+    const std::wstring second = L"\"COMM:deu:Notiz\":{\"name\":\"COMM:deu:Notiz\",\"type\":\"String\",\"data\":"
+                                L"\"Zweiter Kommentar\",\"frame\":\"COMM\",\"description\":\"Notiz\",\"language\":"
+                                L"\"deu\"}";
     EXPECT_NE(media.find(first + L"," + second), std::wstring::npos) << Utf16ToUtf8(media);
     EXPECT_EQ(answers[1], kWritten);
     const MutagenView after = ReadWithMutagen(path);

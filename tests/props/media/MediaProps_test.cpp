@@ -126,13 +126,15 @@ JsonObject WholeSet(const std::wstring& path, const Changes& changes)
 }
 
 const Entries kId3Frames = {
-    {L"TIT2", L"Café Morning"}, {L"TPE1", L"Anna Example"}, {L"TRCK", L"3/12"},           {L"TALB", L"Test Album"},
-    {L"TDRC", L"2021"},         {L"TCON", L"Jazz"},         {L"COMM", L"Made for tests"},
+    {L"TIT2", L"Café Morning"},        {L"TPE1", L"Anna Example"}, {L"TRCK", L"3/12"},
+    {L"TALB", L"Test Album"},          {L"TDRC", L"2021"},         {L"TCON", L"Jazz"},
+    {L"COMM:eng:", L"Made for tests"},
 };
 // Reading version 2.3 the library makes TDRC of TYER and puts it after the frames read as they are.
 const Entries kId3v23Frames = {
-    {L"TIT2", L"Café Morning"}, {L"TPE1", L"Anna Example"}, {L"TRCK", L"3/12"},           {L"TALB", L"Test Album"},
-    {L"TCON", L"Jazz"},         {L"TDRC", L"2021"},         {L"COMM", L"Made for tests"},
+    {L"TIT2", L"Café Morning"},        {L"TPE1", L"Anna Example"}, {L"TRCK", L"3/12"},
+    {L"TALB", L"Test Album"},          {L"TCON", L"Jazz"},         {L"TDRC", L"2021"},
+    {L"COMM:eng:", L"Made for tests"},
 };
 const Entries kBasicFields = {
     {L"ALBUM", L"Test Album"}, {L"ARTIST", L"Anna Example"}, {L"COMMENT", L"Made for tests"}, {L"DATE", L"2021"},
@@ -169,7 +171,7 @@ TEST(MediaPropsReading, ShowsEachFixtureByTheRouteItsNameTakes)
         {L"two-comments.mp3", L"",
          [] {
              Entries frames = kId3Frames;
-             frames.emplace_back(L"COMM", L"Zweiter Kommentar");
+             frames.emplace_back(L"COMM:deu:Notiz", L"Zweiter Kommentar");
              return frames;
          }()},
         // No ID3v2 frames: the basic fields, from the ID3v1 tag.
@@ -309,11 +311,12 @@ TEST(MediaPropsWriting, ChangesExactlyTheRequestedValuesAndLeavesTheAudioAlone)
           {v1Comment, Values{L"Notiz"}}},
          L"2.3.0"},
         // The names a file without frames shows its basic fields by are written to their frames;
-        // the rest of the ID3v1 tag is copied into the new ID3v2 tag, which mutagen then reads.
+        // the rest of the ID3v1 tag is copied into the new ID3v2 tag, which mutagen then reads;
+        // the ID3v1 tag takes the written fields too, so that it holds no stale comment.
         {L"id3v1.mp3",
          Send::Members,
          {{L"TITLE", L"Neu"}, {L"comment", L"Anders"}},
-         {{L"TIT2", Values{L"Neu"}}, {L"COMM::XXX", Values{L"Anders"}}},
+         {{L"TIT2", Values{L"Neu"}}, {L"COMM::XXX", Values{L"Anders"}}, {v1Comment, Values{L"Anders"}}},
          L"2.3.0"},
         // The other routes: the page sends the whole set back with its changes.
         {L"tags.m4a", Send::WholeSet, {{L"TITLE", L"Neuer Titel"}}, {{L"©nam", Values{L"Neuer Titel"}}}, L""},
@@ -471,7 +474,7 @@ TEST(MediaPropsWriting, RefusesWhatItCannotWriteSaysWhyAndLeavesTheFileAsItWas)
         {"a read-only file", L"id3v23.mp3", L"a.mp3", FILE_ATTRIBUTE_READONLY, L"{\"TIT2\":{\"data\":\"x\"}}",
          L"The file is read-only"},
         {"a frame kind that holds no text", L"id3v23.mp3", L"a.mp3", 0, L"{\"APIC\":{\"data\":\"x\"}}",
-         L"APIC frames hold no text that could be set"},
+         L"APIC frames hold no text that could be set; pictures are set with \"setpicture\""},
         {"a name that is no frame", L"id3v23.mp3", L"a.mp3", 0, L"{\"TIT2\":{\"data\":\"x\"},\"NOT A FRAME\":{}}",
          L"\"NOT A FRAME\" is not an ID3v2 frame identifier"},
         {"a name of five letters", L"plain.mp3", L"a.mp3", 0, L"{\"TITLEX\":{\"data\":\"x\"}}",
