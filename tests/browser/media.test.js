@@ -144,9 +144,8 @@ test('files of the other routes are sent every value they showed, and an emptied
   await editField(page, 'GENRE', '');
   sent = commands.length;
   assert.match(await save(page), /^Saved 1 of 1 file$/);
-  const withoutGenre = Object.assign({}, flacItems);
-  delete withoutGenre.GENRE;
-  assert.deepStrictEqual(mediaWrites(commands, sent), [[winPath(paths['song.flac']), withoutGenre]]);
+  // An empty text removes a key on every route; the other keys go along as they were.
+  assert.deepStrictEqual(mediaWrites(commands, sent), [[winPath(paths['song.flac']), Object.assign({}, flacItems, { GENRE: { data: '' } })]]);
   if (before.flac) {
     const flac = Object.assign({}, before.flac, { title: ['Neuer Titel'] });
     delete flac.genre;
