@@ -639,6 +639,13 @@
     hasEdits: hasEdits,
     clearEdits: clearEdits,
     revertField: revertField,
+    // An edit a category makes itself (a picture, not a text field): a value, or undefined for none.
+    setEdit: function (id, value) {
+      if (value === undefined) { delete state.edits[id]; } else { state.edits[id] = value; }
+      render(V.list.selectedFiles());
+    },
+    // Why a category's page has no fields, for categories that draw their own page.
+    emptyText: emptyText,
     // The shared value a check box or another field of a category's own was given.
     track: function (id, slot) { state.slots[id] = slot || null; },
     // Whether the selection's values are missing: being read, or left unread.

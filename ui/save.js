@@ -104,8 +104,17 @@
 
   // ---- the runner -----------------------------------------------------------------------------
 
+  // A request is "setprops" of its category unless it names a command of its own ({ cmd, args }).
+  function commandOf(file, request) {
+    if (!request.cmd) { return { cmd: 'setprops', filename: file.path, cat: request.cat, props: request.props }; }
+    var command = { cmd: request.cmd, filename: file.path };
+    var names = keysOf(request.args || {});
+    for (var i = 0; i < names.length; i++) { command[names[i]] = request.args[names[i]]; }
+    return command;
+  }
+
   // Runs one job: options.files (file objects of the list), options.requestsFor(file) -> the
-  // file's requests ({ cat, props } or { cat, skipped: reason }), called just before the file is
+  // file's requests ({ cat, props }, { cat, cmd, args } or { cat, skipped: reason }), called just before the file is
   // written and after its properties were read, options.verb for the status ("Saving 3 of 9"),
   // options.failedAs for the failures pane ("could not be undone"; default "saved"), and
   // options.done(summary) (optional) with { written: [file], failed: [{ file, error, errors }],
@@ -141,8 +150,8 @@
           errors.push(requests[r].skipped);
           continue;
         }
-        var request = { cmd: 'setprops', filename: file.path, cat: requests[r].cat, props: requests[r].props };
-        if (KEEPS_TIMES[request.cat] && V.keeptimes && V.keeptimes.on()) { request.keeptimes = true; }
+        var request = commandOf(file, requests[r]);
+        if (KEEPS_TIMES[requests[r].cat] && V.keeptimes && V.keeptimes.on()) { request.keeptimes = true; }
         sent.push(requests[r]);
         var answer = V.native.callJson(request);
         if (!answer) {

@@ -5,9 +5,10 @@
 //
 // A category written as a whole set (AVI items, media files other than ".mp3") is sent back its
 // whole set as it was read, which also drops what the save added. The others are sent the old
-// value of each property the save changed; none of their writes can remove a property, so one the
-// save added is emptied where it is text and otherwise keeps the saved value, and the undo lists
-// that file with the reason instead of passing it as undone.
+// value of each property the save changed. A category that can remove a property (media tags) has
+// what the save added removed; in the others one the save added is emptied where it is text and
+// otherwise keeps the saved value, and the undo lists that file with the reason instead of passing
+// it as undone. A new picture is set back by writing the one it replaced, or removing it.
 //
 // Each write leaves the file's modified time noted; a file whose time differs from that when an
 // undo or a redo starts was changed by something else, and the user chooses whether to skip it.
@@ -98,6 +99,9 @@
         }
       }
       if (any) { requests.push({ cat: 'datetime', props: times }); }
+    } else if (request.cmd === 'setpicture') {
+      var picture = V.picture.reverse(request);
+      if (picture.request) { requests.push(picture.request); } else { reasons.push(picture.reason); }
     } else if (request.cat === 'attributes') {
       // A save of attributes is built on the letters it read, so they are there.
       requests.push({ cat: 'attributes', props: { attributes: answer.attributes } });
@@ -108,9 +112,16 @@
       var whole = !!category && writesWhole(category, file);
       var items = {};
       var keys = whole ? keysOf(current) : keysOf(sent);
+      // A category that can remove a property says how; a whole set then names what the save added.
+      if (whole && category && category.removal) {
+        var added = keysOf(sent);
+        for (var a = 0; a < added.length; a++) { if (!current[added[a]]) { keys.push(added[a]); } }
+      }
       for (var k = 0; category && k < keys.length; k++) {
         if (current[keys[k]]) {
           items[keys[k]] = category.item(textOf(current[keys[k]]), current[keys[k]]);
+        } else if (category.removal) {
+          items[keys[k]] = category.removal(file);
         } else {
           var back = takeBack(category, keys[k], sent[keys[k]]);
           if (back.item) { items[keys[k]] = back.item; }

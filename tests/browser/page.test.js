@@ -227,9 +227,10 @@ test('the tabs are the categories in order, and each offers and sends its own pr
       item: { fmtid: DOCSUMMARY, id: '15', type: 'VT_LPSTR' } },
     { tab: 'exif', file: 'photo.jpg', key: '0x013B', label: 'Artist', offers: ['0x010E', '0x9003'], withholds: ['0x829A', '0xA002'],
       item: { type: 'ASCII' } },
-    // MP3 files take frame identifiers; every other kind takes property-map names.
-    { tab: 'media', file: 'song.mp3', key: 'TIT2', label: 'Title', offers: ['TPE1', 'COMM'], withholds: ['TITLE'], item: {} },
-    { tab: 'media', file: 'clip.ogg', key: 'TITLE', label: 'Title', offers: ['ARTIST'], withholds: ['TIT2'], item: {} },
+    // Media tags are offered by their everyday names when rare (the others are always shown); MP3
+    // files are sent frame identifiers, every other kind property-map names.
+    { tab: 'media', file: 'song.mp3', key: 'bpm', member: 'TBPM', label: 'BPM', offers: ['lyrics', 'trackgain'], withholds: ['title'], item: {} },
+    { tab: 'media', file: 'clip.ogg', key: 'lyrics', member: 'LYRICS', label: 'Lyrics', offers: ['bpm'], withholds: ['title'], item: {} },
     { tab: 'avi', file: 'movie.avi', key: 'ICMT', label: 'Comments', offers: ['INAM', 'ITCH'], withholds: [], item: {} },
   ];
   const folder = {};
@@ -254,7 +255,7 @@ test('the tabs are the categories in order, and each offers and sends its own pr
     for (const key of c.withholds) assert.ok(!offered.includes(key), `${what}: ${key} not offered`);
 
     await page.selectOption(adder, c.key);
-    const field = categoryField(c.tab, c.key);
+    const field = categoryField(c.tab, c.member || c.key);
     await page.locator(field).waitFor();
     assert.equal(await page.textContent(`label[for="${await page.getAttribute(field, 'id')}"]`), c.label, what);
     const value = `value of ${c.key}`;
@@ -263,12 +264,20 @@ test('the tabs are the categories in order, and each offers and sends its own pr
     await save(page);
 
     const expected = { cmd: 'setprops', filename: winPath(paths[c.file]), cat: c.tab, props: {} };
-    expected.props[c.tab] = { [c.key]: Object.assign({ data: value }, c.item) };
+    expected.props[c.tab] = { [c.member || c.key]: Object.assign({ data: value }, c.item) };
     assert.deepStrictEqual(setpropsSince(commands, sent), [expected], what);
   }
 });
 
 test('what the engine reports in each category is shown, shared or marked, and saved back whole where it must be', { skip }, async (t) => {
+  // The Media tab always shows its main fields, empty where no file has them.
+  const mediaFields = (shown) => {
+    const all = {};
+    for (const label of ['Title', 'Artist', 'Album', 'Album artist', 'Track', 'Disc', 'Year', 'Genre', 'Composer', 'Comment']) {
+      all[label] = shown[label] || { value: '', mixed: false, readOnly: false };
+    }
+    return all;
+  };
   const entry = (fields, data) => Object.assign({}, fields, { data });
   const title = { id: 2, fmtid: SUMMARY, fmtname: 'Summary', type: 'VT_LPSTR' };
   const pages = { id: 14, fmtid: SUMMARY, fmtname: 'Summary', type: 'VT_I4', readonly: true };
@@ -309,7 +318,7 @@ test('what the engine reports in each category is shown, shared or marked, and s
   assert.deepStrictEqual(await categoryFields(page), {
     doc: { Title: { value: 'Plan', mixed: false, readOnly: false }, Pages: { value: '12', mixed: false, readOnly: true } },
     exif: { 'Camera maker': { value: 'Acme', mixed: false, readOnly: false } },
-    media: { Title: { value: 'Song', mixed: false, readOnly: false } },
+    media: mediaFields({ Title: { value: 'Song', mixed: false, readOnly: false } }),
     avi: { Title: { value: 'Clip', mixed: false, readOnly: false }, Artist: { value: 'Someone', mixed: false, readOnly: false } },
   });
 
@@ -319,7 +328,7 @@ test('what the engine reports in each category is shown, shared or marked, and s
   assert.deepStrictEqual(await categoryFields(page), {
     doc: { Title: { value: 'Plan', mixed: false, readOnly: false }, Pages: { value: '', mixed: true, readOnly: true } },
     exif: { 'Camera maker': { value: '', mixed: true, readOnly: false } },
-    media: { Title: { value: '', mixed: true, readOnly: false } },
+    media: mediaFields({ Title: { value: '', mixed: true, readOnly: false } }),
     avi: { Title: { value: 'Clip', mixed: false, readOnly: false }, Artist: { value: '', mixed: true, readOnly: false } },
   });
 

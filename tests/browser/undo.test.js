@@ -22,7 +22,7 @@ const root = path.resolve(__dirname, '..', '..');
 // touches the document until it is started.
 function loadPage() {
   return loadPageFiles(['base.js', 'datetime.js', 'categories/file.js', 'categories/doc.js', 'categories/exif.js',
-    'categories/media.js', 'categories/avi.js', 'undo.js']);
+    'picture.js', 'categories/media.js', 'categories/avi.js', 'undo.js']);
 }
 const V = loadPage();
 
@@ -111,27 +111,46 @@ test('an undo writes back what each kind of write replaced, and says what it can
       reasons: [added('The EXIF item "GPS altitude" (0x0006)', KEPT)],
     },
     {
-      name: 'MP3 frames: the old text of a changed frame; an added frame emptied',
+      name: 'MP3 frames: the old text of a changed frame, each repeated frame by its own name; an added frame removed',
       file: 'song.MP3',
-      answer: Object.assign({}, times, { media: { TIT2: read('media', 'TIT2', 'Old'), TPE1: read('media', 'TPE1', 'Ann') } }),
-      sent: [{ cat: 'media', props: { media: { TIT2: { data: 'New' }, TCOM: { data: 'Added' } } } }],
-      requests: [{ cat: 'media', props: { media: { TIT2: { data: 'Old' }, TCOM: { data: '' } } } }],
-      reasons: [added('The media tag "Composer" (TCOM)', EMPTIED)],
-    },
-    {
-      name: 'tags of other media files: the whole set as it was read, without the tag the save added',
-      file: 'clip.m4a',
-      answer: Object.assign({}, times, { media: { TITLE: read('media', 'TITLE', 'Old'), BPM: { name: 'BPM', type: 'String', data: 120 } } }),
-      sent: [{ cat: 'media', props: { media: { TITLE: { data: 'New' }, BPM: { data: '120' }, COMPOSER: { data: 'Added' } } } }],
-      requests: [{ cat: 'media', props: { media: { TITLE: { data: 'Old' }, BPM: { data: '120' } } } }],
+      answer: Object.assign({}, times, { media: {
+        TIT2: read('media', 'TIT2', 'Old'), TPE1: read('media', 'TPE1', 'Ann'),
+        'TXXX:Mood': { name: 'TXXX:Mood', type: 'String', data: 'calm', frame: 'TXXX', description: 'Mood' },
+        'TXXX:Mood#2': { name: 'TXXX:Mood#2', type: 'String', data: 'slow', frame: 'TXXX', description: 'Mood' },
+      } }),
+      sent: [{ cat: 'media', props: { media: { TIT2: { data: 'New' }, 'TXXX:Mood#2': { remove: true }, TCOM: { data: 'Added' } } } }],
+      requests: [{ cat: 'media', props: { media: { TIT2: { data: 'Old' }, 'TXXX:Mood#2': { data: 'slow' }, TCOM: { remove: true } } } }],
       reasons: [],
     },
     {
-      name: 'tags of a media file that had none: the empty set, which removes what the save added',
+      name: 'tags of other media files: the whole set as it was read, and the tag the save added emptied, which removes it',
+      file: 'clip.m4a',
+      answer: Object.assign({}, times, { media: { TITLE: read('media', 'TITLE', 'Old'), BPM: { name: 'BPM', type: 'String', data: 120 } } }),
+      sent: [{ cat: 'media', props: { media: { TITLE: { data: 'New' }, BPM: { data: '120' }, COMPOSER: { data: 'Added' } } } }],
+      requests: [{ cat: 'media', props: { media: { TITLE: { data: 'Old' }, BPM: { data: '120' }, COMPOSER: { data: '' } } } }],
+      reasons: [],
+    },
+    {
+      name: 'pictures: the one a new picture replaced is written back, one where there was none removed, one not read is reported',
+      file: 'song.mp3',
+      answer: times,
+      sent: [
+        { cat: 'picture', cmd: 'setpicture', args: { type: 3, mime: 'image/png', data: 'iVBO' }, before: { mime: 'image/jpeg', data: '/9j/' } },
+        { cat: 'picture', cmd: 'setpicture', args: { type: 4, mime: 'image/png', data: 'iVBO' }, before: { none: true } },
+        { cat: 'picture', cmd: 'setpicture', args: { type: 0 }, before: { error: 'The file is locked' } },
+      ],
+      requests: [
+        { cat: 'picture', cmd: 'setpicture', args: { type: 4 } },
+        { cat: 'picture', cmd: 'setpicture', args: { type: 3, mime: 'image/jpeg', data: '/9j/' } },
+      ],
+      reasons: ['The picture could not be read before the save (The file is locked), so it cannot be set back'],
+    },
+    {
+      name: 'tags of a media file that had none: what the save added, emptied',
       file: 'song.flac',
       answer: Object.assign({}, times, { media: {} }),
       sent: [{ cat: 'media', props: { media: { TITLE: { data: 'New' } } } }],
-      requests: [{ cat: 'media', props: { media: {} } }],
+      requests: [{ cat: 'media', props: { media: { TITLE: { data: '' } } } }],
       reasons: [],
     },
     {
