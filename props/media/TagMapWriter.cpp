@@ -19,13 +19,17 @@ struct AsfAttributes {
 };
 
 // The values to hand over: a key whose values read as what reading shows for it now takes the
-// values the tag holds now (a number shown as no text, several values of an item).
+// values the tag holds now (a number shown as no text, several values of an item); any other key
+// without values is left out, which removes it, since the library would store an empty item.
 PropertyMap WithUnchangedKept(const PropertyMap& values, const PropertyMap& current)
 {
     PropertyMap wanted = values;
     for (const auto& [key, list] : values) {
         const PropertyMap::ConstIterator now = current.find(key);
-        if (now != current.end() && ShownTagText(now->second) == ShownTagText(list)) wanted.replace(key, now->second);
+        if (now != current.end() && ShownTagText(now->second) == ShownTagText(list))
+            wanted.replace(key, now->second);
+        else if (list.isEmpty())
+            wanted.erase(key);
     }
     return wanted;
 }

@@ -339,7 +339,8 @@ test('an EXIF item and a media tag are set back by Undo, what the save added is 
     await select(page, [paths['clip.m4a']], 'media');
     await expectField(page, field('media', 'TITLE'), { value: 'Café Morning' });
     await editField(page, field('media', 'TITLE'), 'Neuer Titel');
-    await addProperty(page, 'media', 'COMPOSER', 'Ben Example');
+    // Composer is one of the tab's main fields, shown also where no file holds it.
+    await editField(page, field('media', 'COMPOSER'), 'Ben Example');
     assert.equal((await save(page)).final, 'Saved 1 of 1 file');
     const savedClip = mutagenTags(paths['clip.m4a']);
     assert.deepStrictEqual([savedClip['©nam'], savedClip['©wrt']], [['Neuer Titel'], ['Ben Example']]);
@@ -347,7 +348,7 @@ test('an EXIF item and a media tag are set back by Undo, what the save added is 
     const sent = commands.length;
     assert.equal(await runJob(page, () => page.keyboard.press('Control+z')), 'Save undone on 1 of 1 file');
     assert.deepStrictEqual(writes(commands, sent).map(([file, cat, props]) => [file, cat, Object.keys(props.media).sort()]),
-      [[winPath(paths['clip.m4a']), 'media', ['ALBUM', 'ARTIST', 'COMMENT', 'DATE', 'GENRE', 'TITLE', 'TRACKNUMBER']]]);
+      [[winPath(paths['clip.m4a']), 'media', ['ALBUM', 'ARTIST', 'COMMENT', 'COMPOSER', 'DATE', 'GENRE', 'TITLE', 'TRACKNUMBER']]]);
     assert.deepStrictEqual(mutagenTags(paths['clip.m4a']), beforeClip);
     assert.deepStrictEqual(await failures(page), []);
     for (const file of images) assert.deepStrictEqual(exiftool(file, tags), savedImages, `${file} is left as the older save wrote it`);

@@ -321,6 +321,9 @@ TEST(MediaPropsWriting, ChangesExactlyTheRequestedValuesAndLeavesTheAudioAlone)
         // The other routes: the page sends the whole set back with its changes.
         {L"tags.m4a", Send::WholeSet, {{L"TITLE", L"Neuer Titel"}}, {{L"©nam", Values{L"Neuer Titel"}}}, L""},
         {L"tags.m4a", Send::WholeSet, {{L"GENRE", std::nullopt}}, {{L"©gen", std::nullopt}}, L""},
+        // An empty text removes the key here too, rather than leaving an empty item.
+        {L"tags.m4a", Send::WholeSet, {{L"GENRE", L""}}, {{L"©gen", std::nullopt}}, L""},
+        {L"tags.wma", Send::WholeSet, {{L"GENRE", L""}}, {{L"WM/Genre", std::nullopt}}, L""},
         {L"multi.m4a", Send::WholeSet, {{L"TITLE", L"Neuer Titel"}}, {{L"©nam", Values{L"Neuer Titel"}}}, L""},
         {L"multi.m4a",
          Send::WholeSet,
