@@ -227,11 +227,14 @@ std::wstring Id3TextRefusal(const ByteVector& id, const StringList& values, ID3v
     return {};
 }
 
-bool SaveId3(MPEG::File& file, ID3v2::Version version, bool copyBasicFields)
+bool SaveId3(MPEG::File& file, ID3v2::Version version, bool withId3v1)
 {
     if (version == ID3v2::v3) PrepareForVersion23(*file.ID3v2Tag(true));
-    if (copyBasicFields) return file.save(MPEG::File::AllTags, MPEG::File::StripNone, version, MPEG::File::Duplicate);
-    return file.save(MPEG::File::ID3v2, MPEG::File::StripNone, version, MPEG::File::DoNotDuplicate);
+    // Never the library's duplication: it would make an ID3v1 tag the file did not have and fill
+    // ID3v2 frames from it that nobody asked for.
+    int tags = MPEG::File::ID3v2;
+    if (withId3v1 && file.hasID3v1Tag()) tags |= MPEG::File::ID3v1;
+    return file.save(tags, MPEG::File::StripNone, version, MPEG::File::DoNotDuplicate);
 }
 
 void CopyBasicFieldsToId3v1(MPEG::File& file, const std::vector<ByteVector>& ids)

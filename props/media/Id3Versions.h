@@ -48,11 +48,10 @@ std::wstring Id3FrameRefusal(const TagLib::ByteVector& id, TagLib::ID3v2::Versio
 std::wstring Id3TextRefusal(const TagLib::ByteVector& id, const TagLib::StringList& values,
                             TagLib::ID3v2::Version version);
 
-// Saves the file's ID3v2 tag as `version` (brought into the form above first). With
-// `copyBasicFields` every tag of the file is saved, the basic fields copied between ID3v1 and
-// ID3v2 where one of them lacks a field (an ID3v1 tag is made when there is none); without, the
-// ID3v2 tag alone, every other tag left as it is. False when the library could not save.
-bool SaveId3(TagLib::MPEG::File& file, TagLib::ID3v2::Version version, bool copyBasicFields);
+// Saves the file's ID3v2 tag as `version` (brought into the form above first), and with
+// `withId3v1` the file's ID3v1 tag too when it has one; every other tag is left as it is, and no
+// tag is made. False when the library could not save.
+bool SaveId3(TagLib::MPEG::File& file, TagLib::ID3v2::Version version, bool withId3v1);
 
 // Writes the basic fields of the frames of these identifiers (TIT2, TPE1, TALB, COMM, TCON, TDRC,
 // TRCK) into the file's ID3v1 tag too, when the file has one, so that the save, which fills a

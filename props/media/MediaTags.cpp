@@ -161,15 +161,16 @@ bool WriteFrames(IOStream& stream, JsonView request, WrittenTags& written, std::
     if (!file.isValid()) return why = kCouldNotRead, false;
     const ID3v2::Version version = Id3SaveVersion(file);
     // A file without an ID3v2 tag gets one, so that the values are stored.
+    const bool newTag = !file.hasID3v2Tag();
     ID3v2::Tag& tag = *file.ID3v2Tag(true);
     NormalizeId3Tag(tag);
     std::vector<std::wstring> names;
     std::vector<ByteVector> ids;
     if (!ApplyId3Request(tag, request, version, names, ids, why)) return false;
     CopyBasicFieldsToId3v1(file, ids);
-    // The basic fields the ID3v2 tag lacks are taken from an ID3v1 tag, as the save below does,
-    // so that what is recorded as written is what the file will hold.
-    if (file.ID3v1Tag() != nullptr) Tag::duplicate(file.ID3v1Tag(), &tag, false);
+    // A new ID3v2 tag takes the other basic fields of an ID3v1 tag, since players that find an
+    // ID3v2 tag read it alone; an existing one gains nothing it was not sent.
+    if (newTag && file.ID3v1Tag() != nullptr) Tag::duplicate(file.ID3v1Tag(), &tag, false);
     written = WrittenTags();
     // A tag left without frames is not saved at all.
     written.id3Version = tag.isEmpty() ? 0 : version == ID3v2::v4 ? 4 : 3;

@@ -579,6 +579,147 @@ wv.tags["Cover Art (Back)"] = APEValue(b"back.png\0" + back, BINARY)
 wv.save()
 PICTURES
 
+# --- media/real: files from public test collections, and files tagged by mutagen ----------------
+# The files copied from TagLib's and mutagen's test data are inputs here, never made (README.md
+# says where each comes from). This part makes the rest from 0.1 s of ffmpeg's silence, tagged by
+# mutagen the way other programs tag files: pictures in every format's own place, fields with
+# several values, repeated frames of one kind.
+real_media="$here/media/real"
+ff "${silence[@]}" "${exact[@]}" -c:a libvorbis -q:a 0 "$work/real.ogg"
+ff "${silence[@]}" "${exact[@]}" -c:a libopus -b:a 8k "$work/real.opus"
+ff "${silence[@]}" "${exact[@]}" -c:a wavpack "$work/real.wv"
+ff "${silence[@]}" "${exact[@]}" -c:a pcm_s16le "$work/real.wav"
+ff "${silence[@]}" "${exact[@]}" -c:a pcm_s16be "$work/real.aif"
+# ffmpeg's own RIFF INFO list (it takes the tags it knows by name), and its ID3v1 tag alone.
+ff "${silence[@]}" "${exact[@]}" -c:a pcm_s16le -metadata title='Morning Tune' -metadata artist='Anna Example' \
+  -metadata album='Test Album' -metadata genre=Jazz -metadata comment='Made for tests' "$real_media/ffmpeg-info.wav"
+cp "$here/media/id3v1.mp3" "$real_media/ffmpeg-id3v1.mp3"
+
+"$py" - "$work" "$real_media" <<'EOF'
+import base64, shutil, struct, sys, zlib
+from mutagen import id3
+from mutagen.apev2 import APEv2, APEValue, BINARY
+from mutagen.aiff import AIFF
+from mutagen.asf import ASF, ASFByteArrayAttribute
+from mutagen.flac import FLAC, Picture
+from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm
+from mutagen.oggopus import OggOpus
+from mutagen.oggvorbis import OggVorbis
+from mutagen.wave import WAVE
+
+work, folder = sys.argv[1], sys.argv[2]
+small_padding = lambda info: 32
+
+def png(width, height, rgb):
+    """A one-colour PNG, so that each cover has bytes of its own."""
+    row = b"\0" + bytes(rgb) * width
+    chunk = lambda kind, body: struct.pack(">I", len(body)) + kind + body + struct.pack(
+        ">I", zlib.crc32(kind + body) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(row * height, 9)) + chunk(b"IEND", b""))
+
+front, back = png(4, 4, (200, 40, 40)), png(2, 2, (40, 40, 200))
+
+def copy(source, name):
+    path = f"{folder}/{name}"
+    shutil.copyfile(f"{work}/{source}", path)
+    return path
+
+def picture(data, kind, desc):
+    pic = Picture()
+    pic.type, pic.mime, pic.desc, pic.data = kind, "image/png", desc, data
+    pic.width = pic.height = 4 if data is front else 2
+    pic.depth = 24
+    return pic
+
+# ID3v2.4 and 2.3: two artists, several TXXX and COMM frames, lyrics, two pictures, and the frames
+# version 2.3 lacks (TDRL, TMOO) in the 2.4 one.
+def rich_id3(version):
+    tags = id3.ID3()
+    tags.add(id3.TIT2(encoding=3, text="Café Morning"))
+    tags.add(id3.TPE1(encoding=3, text=["Anna Example", "Ben Example"]))
+    tags.add(id3.TALB(encoding=3, text="Test Album"))
+    tags.add(id3.TCON(encoding=3, text="Jazz"))
+    tags.add(id3.TDRC(encoding=3, text="2021"))
+    tags.add(id3.TXXX(encoding=3, desc="MOOD", text="quiet"))
+    tags.add(id3.TXXX(encoding=3, desc="CATALOG", text="EX-001"))
+    tags.add(id3.TXXX(encoding=3, desc="replaygain_track_gain", text="-1.02 dB"))
+    tags.add(id3.COMM(encoding=3, lang="eng", desc="", text="Made for tests"))
+    tags.add(id3.COMM(encoding=3, lang="deu", desc="Notiz", text="Zweiter Kommentar"))
+    tags.add(id3.USLT(encoding=3, lang="eng", desc="", text="La la la"))
+    tags.add(id3.APIC(encoding=3, mime="image/png", type=3, desc="front", data=front))
+    tags.add(id3.APIC(encoding=3, mime="image/png", type=4, desc="back", data=back))
+    if version == 4:
+        tags.add(id3.TDRL(encoding=3, text="2021-05-06"))
+        tags.add(id3.TMOO(encoding=3, text="Calm"))
+    else:
+        tags.update_to_v23()
+    return tags
+
+mp3 = f"{folder}/../plain.mp3"
+for version in (4, 3):
+    path = f"{folder}/mutagen-v2{version}.mp3"
+    shutil.copyfile(mp3, path)
+    rich_id3(version).save(path, v1=0, v2_version=version, padding=small_padding)
+
+# AIFF and WAV with an ID3v2.3 chunk (the year as TYER, a genre as a number), WAV without INFO.
+for source, cls, name in (("real.aif", AIFF, "mutagen-v23.aif"), ("real.wav", WAVE, "mutagen-id3.wav")):
+    audio = cls(copy(source, name))
+    audio.add_tags()
+    audio.tags.add(id3.TIT2(encoding=1, text="Café Morning"))
+    audio.tags.add(id3.TPE1(encoding=1, text="Anna Example"))
+    audio.tags.add(id3.TALB(encoding=1, text="Test Album"))
+    audio.tags.add(id3.TYER(encoding=0, text="2021"))
+    audio.tags.add(id3.TCON(encoding=0, text="(8)"))
+    audio.tags.add(id3.COMM(encoding=1, lang="eng", desc="", text="Made for tests"))
+    audio.tags.add(id3.APIC(encoding=0, mime="image/png", type=3, desc="", data=front))
+    audio.save(v2_version=3)
+
+m4a = MP4(copy("audio.m4a", "mutagen-covers.m4a"))
+m4a.update({"\xa9nam": "Café Morning", "\xa9ART": ["Anna Example", "Ben Example"], "aART": "Various",
+            "\xa9alb": "Test Album", "trkn": [(3, 12)],
+            "----:com.apple.iTunes:MOOD": [MP4FreeForm(b"quiet"), MP4FreeForm(b"calm")],
+            "covr": [MP4Cover(front, MP4Cover.FORMAT_PNG), MP4Cover(back, MP4Cover.FORMAT_PNG)]})
+m4a.save(padding=small_padding)
+
+def wm_picture(data, kind):
+    mime, desc = "image/png".encode("utf-16-le") + b"\0\0", "".encode("utf-16-le") + b"\0\0"
+    return ASFByteArrayAttribute(struct.pack("<bI", kind, len(data)) + mime + desc + data)
+
+wma = ASF(copy("audio.wma", "mutagen-picture.wma"))
+wma.update({"Title": "Café Morning", "Author": "Anna Example", "WM/AlbumTitle": "Test Album",
+            "WM/AlbumArtist": "Various", "WM/Composer": ["Anna Example", "Ben Example"],
+            "WM/Picture": [wm_picture(front, 3)]})
+wma.save(padding=small_padding)
+
+def vorbis_fields(tags):
+    tags["TITLE"] = "Café Morning"
+    tags["ARTIST"] = ["Anna Example", "Ben Example"]
+    tags["ALBUM"] = "Test Album"
+    tags["ALBUMARTIST"] = "Various"
+    tags["GENRE"] = ["Jazz", "Blues"]
+
+flac = FLAC(copy("audio.flac", "mutagen-picture.flac"))
+vorbis_fields(flac)
+flac.add_picture(picture(front, 3, "front"))
+flac.add_picture(picture(back, 4, "back"))
+flac.save(padding=small_padding)
+
+for cls, source, name in ((OggVorbis, "real.ogg", "mutagen-picture.ogg"), (OggOpus, "real.opus", "mutagen-picture.opus")):
+    ogg = cls(copy(source, name))
+    vorbis_fields(ogg)
+    ogg["METADATA_BLOCK_PICTURE"] = [base64.b64encode(picture(front, 3, "front").write()).decode("ascii")]
+    ogg.save(padding=small_padding)
+
+wv = APEv2()
+wv["Title"] = "Café Morning"
+wv["Artist"] = ["Anna Example", "Ben Example"]
+wv["Album"] = "Test Album"
+wv["Album Artist"] = "Various"
+wv["Cover Art (Front)"] = APEValue(b"front.png\0" + front, BINARY)
+wv.save(copy("real.wv", "mutagen-cover.wv"))
+EOF
+
 # --- avi: two 16x16 MJPEG frames, INFO list written by ffmpeg -----------------------------------
 # ffmpeg writes each INFO value with its terminating zero, odd sizes followed by a pad byte, and
 # puts a JUNK chunk of metadata_header_padding bytes after the list.
