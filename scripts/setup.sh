@@ -116,12 +116,21 @@ if [ ! -f "$third/cjson-$CJSON_VERSION/.done" ]; then
   build_dep cjson "$CJSON_VERSION" "$third/src/cjson-$CJSON_VERSION" \
     -DENABLE_CJSON_TEST=OFF -DENABLE_CJSON_UTILS=OFF -DENABLE_CUSTOM_COMPILER_FLAGS=OFF
 fi
-if [ ! -f "$third/taglib-$TAGLIB_VERSION/.done" ]; then
+# TagLib with our fixes on top of Debian's (scripts/patches/taglib, each saying what it mends),
+# rebuilt whenever that set of fixes changes.
+taglib_fixes=$(cat "$root"/scripts/patches/taglib/*.patch | sha256sum | cut -c1-16)
+taglib_prefix="$third/taglib-$TAGLIB_VERSION"
+if [ ! -f "$taglib_prefix/.done" ] || [ "$(cat "$taglib_prefix/.fixes" 2>/dev/null)" != "$taglib_fixes" ]; then
   fetch_source taglib "$TAGLIB_VERSION" trixie  # TagLib 2 has 64-bit file offsets on Windows
+  rm -rf "$third/src/taglib-$TAGLIB_VERSION" "$taglib_prefix"
   unpack_source taglib "$TAGLIB_VERSION" "$third/src/taglib-$TAGLIB_VERSION"
+  for fix in "$root"/scripts/patches/taglib/*.patch; do
+    patch -d "$third/src/taglib-$TAGLIB_VERSION" -p1 --quiet --forward <"$fix"
+  done
   build_dep taglib "$TAGLIB_VERSION" "$third/src/taglib-$TAGLIB_VERSION" \
     -DWITH_ZLIB=OFF -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF -DBUILD_BINDINGS=OFF \
     -Dutf8cpp_INCLUDE_DIR=/usr/include/utf8cpp  # the system's header-only utfcpp (libutfcpp-dev)
+  echo "$taglib_fixes" >"$taglib_prefix/.fixes"
 fi
 build_dep googletest "$GTEST_VERSION" /usr/src/googletest -Dgtest_disable_pthreads=ON
 # zlib: the version Debian 12 itself ships (the host's zlib1g-dev is the same), with Debian's

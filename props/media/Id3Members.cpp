@@ -1,6 +1,7 @@
 #include "Id3Members.h"
 #include "props/media/Id3Frames.h"
 #include "props/media/Id3Versions.h"
+#include "props/media/MapEntry.h"
 #include "props/media/TagText.h"
 
 #include <taglib/attachedpictureframe.h>
@@ -261,7 +262,13 @@ bool TextsOf(const std::wstring& name, JsonView member, StringList& texts, std::
     }
     if (data.IsEmpty()) return why = Quoted(name) + L" gives no \"data\" to write", false;
     const std::wstring text = MemberText(member, L"data");
-    if (!text.empty()) texts.append(ToTagText(text));
+    // Text frames hold several values, shown joined as on every other route and split back so;
+    // comments, lyrics and links hold one text.
+    if (!name.empty() && name[0] == L'T') {
+        texts = SplitTagText(text);
+    } else if (!text.empty()) {
+        texts.append(ToTagText(text));
+    }
     return true;
 }
 

@@ -309,8 +309,9 @@ void Record(const std::vector<std::pair<String, StringList>>& members, const Pro
     }
 }
 
-// WAV: the INFO list takes each key it can hold (one value), and the ID3v2 tag every key when the
-// file has one or INFO cannot hold a key, so that the two never disagree on a written key.
+// WAV: the INFO list takes each key it can hold (one value) when the file has one or no ID3v2 tag,
+// and the ID3v2 tag every key when the file has one or INFO cannot hold a key, so that the two
+// never disagree on a written key and neither is made where the other serves.
 bool WriteWav(RIFF::WAV::File& wav, const std::vector<std::pair<String, StringList>>& members, WrittenTags& written,
               std::wstring& why)
 {
@@ -320,7 +321,8 @@ bool WriteWav(RIFF::WAV::File& wav, const std::vector<std::pair<String, StringLi
     PropertyMap tag = wav.ID3v2Tag()->properties();
     Apply(members, info);
     Apply(members, tag);
-    const PropertyMap notInInfo = wav.InfoTag()->setProperties(info);
+    const bool useInfo = wav.hasInfoTag() || !id3.inFile;
+    const PropertyMap notInInfo = useInfo ? wav.InfoTag()->setProperties(info) : PropertyMap();
     bool useId3 = id3.inFile;
     for (const auto& [key, values] : members) {
         if (values.size() > 1 || notInInfo.contains(key)) useId3 = true;

@@ -20,11 +20,13 @@ Usage: media_state.py FILE (exit code 127 when mutagen or ffmpeg is not installe
 import base64
 import hashlib
 import json
+import os
 import re
 import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 
 try:
     import mutagen
@@ -156,7 +158,10 @@ def ape(state, path):
         tag = apev2.APEv2(path)
     except Exception:
         return
+    # Item keys are case-insensitive in an APE tag, and the tag library writes a key it sets in
+    # upper case: keys are listed so.
     for key, value in tag.items():
+        key = key.upper()
         if value.kind == apev2.TEXT:
             for text in value:
                 state.add("APE:" + key, text)
@@ -292,7 +297,37 @@ def ffprobe(state, path):
         state.add("ffprobe:" + key, value)
 
 
+def trailing_tags(data):
+    """How many bytes of ID3v1 and APE tags end the file. ffmpeg hands the bytes after the last
+    whole frame of a truncated stream on as a packet, tags and all, so the audio is hashed
+    without them."""
+    end = len(data)
+    while True:
+        if end >= 128 and data[end - 128:end - 125] == b"TAG":
+            end -= 128
+            continue
+        if end >= 32 and data[end - 32:end - 24] == b"APETAGEX":
+            size, _, flags = struct.unpack_from("<III", data, end - 20)
+            whole = size + (32 if flags & 0x80000000 else 0)
+            if 32 <= whole <= end:
+                end -= whole
+                continue
+        return len(data) - end
+
+
 def audio(path):
+    data = open(path, "rb").read()
+    cut = trailing_tags(data)
+    if cut:
+        with tempfile.TemporaryDirectory() as folder:
+            bare = os.path.join(folder, "audio" + os.path.splitext(path)[1])
+            with open(bare, "wb") as out:
+                out.write(data[:len(data) - cut])
+            return packets(bare)
+    return packets(path)
+
+
+def packets(path):
     out = run(["ffmpeg", "-v", "error", "-nostdin", "-i", path, "-map", "0:a", "-c", "copy", "-f", "md5", "-"])
     text = out.stdout.decode("utf-8", "replace").strip()
     if out.returncode == 0 and text.startswith("MD5="):
@@ -313,7 +348,11 @@ def main(path):
     tags = found.tags if found is not None else None
     if found is not None:
         state.add("type", type(found).__name__)
-        state.add("stream", found.info.pprint())
+        stream = found.info.pprint()
+        # mutagen takes a Musepack SV7 file's bit rate from the file's size, tags included.
+        if type(found.info).__name__ == "MusepackInfo":
+            stream = re.sub(r", \d+ bps", "", stream)
+        state.add("stream", stream)
     # The frames mutagen recorded while reading belong to the file's own ID3 tag, if any.
     id3v2(state, path, tags if isinstance(tags, id3.ID3) else None)
     if isinstance(tags, mutagen._vorbis.VComment):

@@ -340,8 +340,6 @@ TEST(Id3MembersReading, ReadsADateSplitOverTheFramesOfOlderVersionsAsOneDate)
 
 TEST(Id3MembersWriting, ChangesExactlyTheFramesItsMembersName)
 {
-    // Saving duplicates the basic fields into an ID3v1 tag; mutagen lists its comment apart.
-    const std::wstring v1Comment = L"COMM:ID3v1 Comment:eng";
     const struct {
         const wchar_t* fixture;
         JsonObject request;
@@ -367,12 +365,9 @@ TEST(Id3MembersWriting, ChangesExactlyTheFramesItsMembersName)
         // One comment of two, by language and description; an empty text removes one.
         {L"two-comments.mp3",
          Object().Object(L"COMM:deu:Notiz", Data(L"Neu")),
-         {{L"COMM:Notiz:deu", Values{L"Neu"}}, {v1Comment, Values{L"Made for tests"}}},
+         {{L"COMM:Notiz:deu", Values{L"Neu"}}},
          L"2.4.0"},
-        {L"two-comments.mp3",
-         Object().Object(L"COMM:eng:", Data(L"")),
-         {{L"COMM::eng", std::nullopt}, {v1Comment, Values{L"Zweiter Kommentar"}}},
-         L"2.4.0"},
+        {L"two-comments.mp3", Object().Object(L"COMM:eng:", Data(L"")), {{L"COMM::eng", std::nullopt}}, L"2.4.0"},
         // New frames of each kind that repeats, with their descriptions and languages.
         {L"id3v23.mp3",
          Object()
@@ -380,11 +375,12 @@ TEST(Id3MembersWriting, ChangesExactlyTheFramesItsMembersName)
              .Object(L"USLT:eng:", Data(L"La la"))
              .Object(L"WXXX:shop", Data(L"https://example.com/shop"))
              .Object(L"TXXX:MOOD", Data(L"ruhig 𝄞")),
-         {{L"COMM:Notiz:deu", Values{L"Hallo"}},
-          {L"USLT::eng", Values{L"La la"}},
-          {L"WXXX:shop", Values{L"https://example.com/shop"}},
-          {L"TXXX:MOOD", Values{L"ruhig 𝄞"}},
-          {v1Comment, Values{L"Made for tests"}}},
+         {
+             {L"COMM:Notiz:deu", Values{L"Hallo"}},
+             {L"USLT::eng", Values{L"La la"}},
+             {L"WXXX:shop", Values{L"https://example.com/shop"}},
+             {L"TXXX:MOOD", Values{L"ruhig 𝄞"}},
+         },
          L"2.3.0"},
         // Several values, given as a list; a link of an empty description.
         {L"rare_frames.mp3",
@@ -402,10 +398,7 @@ TEST(Id3MembersWriting, ChangesExactlyTheFramesItsMembersName)
          L"2.4.0"},
         // The second of two frames of one identifier; a basic field's name removes its frame and
         // takes the field out of the ID3v1 tag too, so that mutagen finds it in neither.
-        {L"id3v23.mp3",
-         Object().Object(L"TITLE", Object().Bool(L"remove", true)),
-         {{L"TIT2", std::nullopt}, {v1Comment, Values{L"Made for tests"}}},
-         L"2.3.0"},
+        {L"id3v23.mp3", Object().Object(L"TITLE", Object().Bool(L"remove", true)), {{L"TIT2", std::nullopt}}, L"2.3.0"},
         {L"id3v1.mp3",
          Object().Object(L"TITLE", Object().Bool(L"remove", true)).Object(L"TPE1", Data(L"Ben Example")),
          // The ID3v2 tag made takes the other fields of the ID3v1 tag, its comment among them.
@@ -415,7 +408,7 @@ TEST(Id3MembersWriting, ChangesExactlyTheFramesItsMembersName)
         // which mutagen does not list).
         {L"id3v23.mp3",
          Object().Object(L"TDRC", Data(L"2020-01-31T13:45")).Object(L"TSOP", Data(L"Example, Anna")),
-         {{L"TDRC", Values{L"2020-01-31 13:45:00"}}, {v1Comment, Values{L"Made for tests"}}},
+         {{L"TDRC", Values{L"2020-01-31 13:45:00"}}},
          L"2.3.0"},
     };
     for (const auto& c : cases) {

@@ -265,8 +265,8 @@ TEST(MediaPropsReading, GivesAnEmptyObjectForAFileTheLibraryCannotRead)
 TEST(MediaPropsWriting, ChangesExactlyTheRequestedValuesAndLeavesTheAudioAlone)
 {
     using Values = std::vector<std::wstring>;
-    // Saving an MP3 file with duplication on gives it an ID3v1 tag holding the ID3v2 tag's basic
-    // fields; mutagen lists the ID3v1 comment under a key of its own when no ID3v2 comment has it.
+    // A file's ID3v1 tag follows the ID3v2 tag's basic fields, and no save makes one; mutagen
+    // lists the ID3v1 comment under a key of its own when no ID3v2 comment has it.
     const std::wstring v1Comment = L"COMM:ID3v1 Comment:eng";
     const struct {
         const wchar_t* fixture;
@@ -278,37 +278,30 @@ TEST(MediaPropsWriting, ChangesExactlyTheRequestedValuesAndLeavesTheAudioAlone)
     } cases[] = {
         // ".mp3": only the members sent; every frame of an identifier; new frames of their kind;
         // a tag read as ID3v2.4 saved as 2.4, any other as 2.3.
-        {L"id3v23.mp3",
-         Send::Members,
-         {{L"TIT2", L"Neuer Titel"}},
-         {{L"TIT2", Values{L"Neuer Titel"}}, {v1Comment, Values{L"Made for tests"}}},
-         L"2.3.0"},
-        {L"id3v24.mp3",
-         Send::Members,
-         {{L"TPE1", L"Zoë 𝄞 Example"}},
-         {{L"TPE1", Values{L"Zoë 𝄞 Example"}}, {v1Comment, Values{L"Made for tests"}}},
-         L"2.4.0"},
+        {L"id3v23.mp3", Send::Members, {{L"TIT2", L"Neuer Titel"}}, {{L"TIT2", Values{L"Neuer Titel"}}}, L"2.3.0"},
+        {L"id3v24.mp3", Send::Members, {{L"TPE1", L"Zoë 𝄞 Example"}}, {{L"TPE1", Values{L"Zoë 𝄞 Example"}}}, L"2.4.0"},
         {L"two-comments.mp3",
          Send::Members,
          {{L"COMM", L"Eins"}},
-         {{L"COMM::eng", Values{L"Eins"}}, {L"COMM:Notiz:deu", Values{L"Eins"}}, {v1Comment, Values{L"Eins"}}},
+         {{L"COMM::eng", Values{L"Eins"}}, {L"COMM:Notiz:deu", Values{L"Eins"}}},
          L"2.4.0"},
         // mutagen lists no frame it does not know; ffprobe shows the new TXYZ.
         {L"id3v24.mp3",
          Send::Members,
          {{L"TXYZ", L"Neu"}, {L"TIT2", L"Zwei"}},
-         {{L"TIT2", Values{L"Zwei"}}, {v1Comment, Values{L"Made for tests"}}},
+         {{L"TIT2", Values{L"Zwei"}}},
          L"2.4.0",
          {L"TXYZ", L"Neu"}},
         // A file without an ID3v2 tag gets one; each kind of frame is made as that kind.
         {L"plain.mp3",
          Send::Members,
          {{L"TIT2", L"Erster"}, {L"COMM", L"Notiz"}, {L"WOAR", L"https://example.com/a"}, {L"TXXX", L"frei"}},
-         {{L"TIT2", Values{L"Erster"}},
-          {L"COMM::XXX", Values{L"Notiz"}},
-          {L"WOAR:https://example.com/a", Values{L"https://example.com/a"}},
-          {L"TXXX:", Values{L"frei"}},
-          {v1Comment, Values{L"Notiz"}}},
+         {
+             {L"TIT2", Values{L"Erster"}},
+             {L"COMM::XXX", Values{L"Notiz"}},
+             {L"WOAR:https://example.com/a", Values{L"https://example.com/a"}},
+             {L"TXXX:", Values{L"frei"}},
+         },
          L"2.3.0"},
         // The names a file without frames shows its basic fields by are written to their frames;
         // the rest of the ID3v1 tag is copied into the new ID3v2 tag, which mutagen then reads;
@@ -633,11 +626,8 @@ TEST(MediaPropsWriting, KeepsAnId3v24TagAndEveryFrameItHolds)
 
     const MutagenView after = ReadWithMutagen(path);
     EXPECT_EQ(after.version, L"2.4.0");
-    const TagValues expected =
-        Changed(before.tags, {{L"TIT2", std::vector<std::wstring>{L"Neu"}},
-                              {L"TMOO", std::vector<std::wstring>{L"Heiter"}},
-                              // The save adds an ID3v1 tag of the basic fields; mutagen lists its comment apart.
-                              {L"COMM:ID3v1 Comment:eng", std::vector<std::wstring>{L"Made for tests"}}});
+    const TagValues expected = Changed(
+        before.tags, {{L"TIT2", std::vector<std::wstring>{L"Neu"}}, {L"TMOO", std::vector<std::wstring>{L"Heiter"}}});
     EXPECT_EQ(after.tags, expected) << "read back:" << Describe(after.tags) << "\nexpected:" << Describe(expected);
     if (!audio.empty()) {
         EXPECT_EQ(AudioDigest(path, missing), audio);

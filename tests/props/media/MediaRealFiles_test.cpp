@@ -79,7 +79,11 @@ const Change kNewId3v2 = Any("ID3v2 version");
 const Change kId3v1Title = Any("ID3v1:title");
 
 const RealCase kMp3Cases[] = {
-    {"itunes_v22_title", L"itunes10.mp3", {kTit2}, {Is("ID3v2:TIT2", {TITLE}), Any("ID3v2 version")}},
+    // Saved as 2.3, a version 2.2 picture's image format ("PNG") becomes a MIME type.
+    {"itunes_v22_title",
+     L"itunes10.mp3",
+     {kTit2},
+     {Is("ID3v2:TIT2", {TITLE}), Any("ID3v2 version"), Any("ID3v2:APIC:#")}},
     {"v22_with_date_parts_title", L"id3v22-tda.mp3", {kTit2}, {Is("ID3v2:TIT2", {TITLE}), Any("ID3v2 version")}},
     {"lame_v23_title", L"lame_cbr.mp3", {kTit2}, {Is("ID3v2:TIT2", {TITLE})}},
     {"lame_v23_one_txxx_of_two",
@@ -87,10 +91,13 @@ const RealCase kMp3Cases[] = {
      {{L"TXXX:replaygain_track_gain", L"-3.000000 dB"}},
      {Is("ID3v2:TXXX:replaygain_track_gain", {"-3.000000 dB"})}},
     {"rare_frames_v24_title", L"rare_frames.mp3", {kTit2}, {Is("ID3v2:TIT2", {TITLE})}},
+    // The comment without a description is the file's own, which its ID3v1 tag holds too
+    // (mutagen lists that one as a COMM frame of its own).
     {"rare_frames_v24_comment_of_language_xxx",
      L"rare_frames.mp3",
      {{L"COMM:XXX:", L"Another comment"}},
-     {Is("ID3v2:COMM::XXX", {"Another comment"})}},
+     {Is("ID3v2:COMM::XXX", {"Another comment"}), Is("ID3v1:comment", {"Another comment"}),
+      Is("ID3v2:COMM:ID3v1 Comment:eng", {"Another comment"})}},
     {"mutagen_v24_title", L"mutagen-v24.mp3", {kTit2}, {Is("ID3v2:TIT2", {TITLE})}},
     {"mutagen_v24_two_artists_become_three",
      L"mutagen-v24.mp3",
@@ -107,10 +114,15 @@ const RealCase kMp3Cases[] = {
      L"mutagen-v23.mp3",
      {{L"COMM:deu:Notiz", L"Dritter Kommentar"}},
      {Is("ID3v2:COMM:Notiz:deu", {"Dritter Kommentar"})}},
+    // A new ID3v2 tag takes the ID3v1 tag's other fields, since players that find an ID3v2 tag
+    // read it alone.
     {"id3v1_only_gets_an_id3v2_title",
      L"ffmpeg-id3v1.mp3",
      {{L"TIT2", kLatinTitle}},
-     {Is("ID3v2:TIT2", {LATIN_TITLE}), kNewId3v2, kId3v1Title}},
+     {Is("ID3v2:TIT2", {LATIN_TITLE}), kNewId3v2, kId3v1Title, Is("ID3v2:TPE1", {"Anna Example"}),
+      Is("ID3v2:TALB", {"Test Album"}), Is("ID3v2:COMM::XXX", {"Made for tests"}), Is("ID3v2:TRCK", {"3"}),
+      Is("ID3v2:TYER", {"2021"}), Is("ID3v2:TCON", {"Jazz"}), Any("ID3v2:TPE1#"), Any("ID3v2:TALB#"),
+      Any("ID3v2:COMM::XXX#"), Any("ID3v2:TRCK#"), Any("ID3v2:TYER#"), Any("ID3v2:TCON#")}},
     {"ape_tag_only_gets_an_id3v2_title", L"ape.mp3", {kTit2}, {Is("ID3v2:TIT2", {TITLE}), kNewId3v2, Any("APE:TITLE")}},
     {"ape_and_id3v1_gets_an_id3v2_title",
      L"ape-id3v1.mp3",
@@ -142,7 +154,7 @@ const RealCase kWholeSetCases[] = {
 
 // Every other format: the property-map keys named, and only those.
 const RealCase kPropertyCases[] = {
-    {"flac_with_lowercase_names_title", L"silence-44-s.flac", {kTitleMember}, {Is("Vorbis:title", {TITLE})}},
+    {"flac_with_lowercase_names_title", L"silence-44-s.flac", {kTitleMember}, {Is("Vorbis:TITLE", {TITLE})}},
     {"flac_with_two_comment_blocks_title", L"multiple-vc.flac", {kTitleMember}, {Is("Vorbis:TITLE", {TITLE})}},
     {"mutagen_flac_with_pictures_title", L"mutagen-picture.flac", {kTitleMember}, {Is("Vorbis:TITLE", {TITLE})}},
     {"mutagen_flac_two_artists_become_three",
@@ -166,7 +178,7 @@ const RealCase kPropertyCases[] = {
     {"monkeys_audio_with_ape_and_id3v1_title",
      L"mac-399-tagged.ape",
      {kTitleMember},
-     {Is("APE:Title", {TITLE}), kId3v1Title}},
+     {Is("APE:TITLE", {TITLE}), kId3v1Title}},
     // mutagen cannot read it (it takes the ID3v2 tag at the start for an MP3's), so ffprobe
     // reports the tags it finds too.
     {"monkeys_audio_with_id3v2_title",
@@ -179,16 +191,16 @@ const RealCase kPropertyCases[] = {
      {Is("APE:ALBUM ARTIST", {"Someone Else"})}},
     {"musepack_title", L"click.mpc", {kTitleMember}, {Is("APE:TITLE", {TITLE})}},
     {"wavpack_without_tags_title", L"click.wv", {kTitleMember}, {Is("APE:TITLE", {TITLE})}},
-    {"wavpack_with_ape_and_id3v1_title", L"tagged.wv", {kTitleMember}, {Is("APE:Title", {TITLE}), kId3v1Title}},
-    {"mutagen_wavpack_with_cover_title", L"mutagen-cover.wv", {kTitleMember}, {Is("APE:Title", {TITLE})}},
+    {"wavpack_with_ape_and_id3v1_title", L"tagged.wv", {kTitleMember}, {Is("APE:TITLE", {TITLE}), kId3v1Title}},
+    {"mutagen_wavpack_with_cover_title", L"mutagen-cover.wv", {kTitleMember}, {Is("APE:TITLE", {TITLE})}},
     {"mutagen_wavpack_two_artists_become_three",
      L"mutagen-cover.wv",
      {{L"ARTIST", L"Anna Example; Ben Example; Cleo Example"}},
-     {Is("APE:Artist", {"Anna Example", "Ben Example", "Cleo Example"})}},
+     {Is("APE:ARTIST", {"Anna Example", "Ben Example", "Cleo Example"})}},
     {"mutagen_wavpack_album_artist",
      L"mutagen-cover.wv",
      {{L"ALBUMARTIST", L"Someone Else"}},
-     {Is("APE:Album Artist", {"Someone Else"})}},
+     {Is("APE:ALBUM ARTIST", {"Someone Else"})}},
     {"true_audio_with_id3v2_and_id3v1_title", L"tagged.tta", {kTitleMember}, {Is("ID3v2:TIT2", {TITLE}), kId3v1Title}},
     {"aiff_with_two_id3_chunks_title", L"duplicate_id3v2.aiff", {kTitleMember}, {Is("ID3v2:TIT2", {TITLE})}},
     {"mutagen_aiff_v24_title", L"with-id3.aif", {kTitleMember}, {Is("ID3v2:TIT2", {TITLE})}},
