@@ -227,9 +227,14 @@ std::wstring Id3TextRefusal(const ByteVector& id, const StringList& values, ID3v
     return {};
 }
 
+void PrepareId3ForVersion(ID3v2::Tag& tag, ID3v2::Version version)
+{
+    if (version == ID3v2::v3) PrepareForVersion23(tag);
+}
+
 bool SaveId3(MPEG::File& file, ID3v2::Version version, bool withId3v1)
 {
-    if (version == ID3v2::v3) PrepareForVersion23(*file.ID3v2Tag(true));
+    PrepareId3ForVersion(*file.ID3v2Tag(true), version);
     // Never the library's duplication: it would make an ID3v1 tag the file did not have and fill
     // ID3v2 frames from it that nobody asked for.
     int tags = MPEG::File::ID3v2;

@@ -48,6 +48,10 @@ std::wstring Id3FrameRefusal(const TagLib::ByteVector& id, TagLib::ID3v2::Versio
 std::wstring Id3TextRefusal(const TagLib::ByteVector& id, const TagLib::StringList& values,
                             TagLib::ID3v2::Version version);
 
+// Brings the tag into the form above for a save as `version`; the library does the rest as it
+// renders the tag.
+void PrepareId3ForVersion(TagLib::ID3v2::Tag& tag, TagLib::ID3v2::Version version);
+
 // Saves the file's ID3v2 tag as `version` (brought into the form above first), and with
 // `withId3v1` the file's ID3v1 tag too when it has one; every other tag is left as it is, and no
 // tag is made. False when the library could not save.

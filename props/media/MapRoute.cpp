@@ -8,6 +8,7 @@
 // hands the whole map back: the library keeps what is unchanged as it was stored and returns what
 // it could not store, which refuses the write instead of reporting a value it dropped.
 #include "MapRoute.h"
+#include "props/media/Id3Versions.h"
 #include "props/media/MapEntry.h"
 #include "props/media/NamelessStream.h"
 #include "props/media/TagMapWriter.h"
@@ -179,10 +180,18 @@ Id3Tag Id3TagOf(TagLib::File& file)
 {
     if (auto* aiff = dynamic_cast<RIFF::AIFF::File*>(&file)) return {aiff->tag(), aiff->hasID3v2Tag()};
     if (auto* wav = dynamic_cast<RIFF::WAV::File*>(&file)) return {wav->ID3v2Tag(), wav->hasID3v2Tag()};
-    // The library saves a TrueAudio file's ID3v2 tag as 2.4 always, so its version is not kept.
+    if (auto* tta = dynamic_cast<TrueAudio::File*>(&file)) return {tta->ID3v2Tag(), tta->hasID3v2Tag()};
     if (auto* dff = dynamic_cast<DSDIFF::File*>(&file)) return {dff->ID3v2Tag(), dff->hasID3v2Tag()};
     if (auto* dsf = dynamic_cast<DSF::File*>(&file)) return {dsf->tag(), dsf->tag() && !dsf->tag()->isEmpty()};
     return {};
+}
+
+// The file's ID3v2 tag in the form the MP3 route reads and writes it (dates folded into one
+// frame, sort orders and the frames of older versions kept).
+void NormalizeId3(TagLib::File& file)
+{
+    const Id3Tag id3 = Id3TagOf(file);
+    if (id3.tag && id3.inFile) NormalizeId3Tag(*id3.tag);
 }
 
 // A tag read as version 2.4 stays 2.4 (saved as 2.3 it would lose the frames 2.3 lacks); one read
@@ -333,12 +342,15 @@ bool WriteWav(RIFF::WAV::File& wav, const std::vector<std::pair<String, StringLi
     }
     Record(members, Shown(wav), written);
     written.id3Version = wav.ID3v2Tag()->isEmpty() ? 0 : (version == ID3v2::v4 ? 4 : 3);
+    PrepareId3ForVersion(*wav.ID3v2Tag(), version);
     if (!wav.save(RIFF::WAV::File::AllTags, TagLib::File::StripNone, version)) return why = kCouldNotSave, false;
     return true;
 }
 
 bool Save(TagLib::File& file, ID3v2::Version version)
 {
+    if (const Id3Tag id3 = Id3TagOf(file); id3.tag) PrepareId3ForVersion(*id3.tag, version);
+    if (auto* tta = dynamic_cast<TrueAudio::File*>(&file)) return tta->save(version);
     if (auto* aiff = dynamic_cast<RIFF::AIFF::File*>(&file)) return aiff->save(version);
     if (auto* dsf = dynamic_cast<DSF::File*>(&file)) return dsf->save(version);
     if (auto* dff = dynamic_cast<DSDIFF::File*>(&file))
@@ -352,6 +364,7 @@ bool ReadMapTags(IOStream& stream, const JsonWrapper& propList, JsonWrapper& res
 {
     MapFile opened(stream, Purpose::Reading);
     if (!opened.file) return false;
+    NormalizeId3(*opened.file);
     for (const auto& [key, values] : Shown(*opened.file))
         AddMapEntry(propList, FromTagText(key), values, result);
     return true;
@@ -369,6 +382,7 @@ bool WriteMapTags(IOStream& stream, JsonView request, WrittenTags& written, std:
 {
     MapFile opened(stream, Purpose::Writing);
     if (!opened.file) return why = kCouldNotRead, false;
+    NormalizeId3(*opened.file);
     TagLib::File& file = *opened.file;
     const std::vector<std::pair<String, StringList>> members = Requested(request);
     if (auto* wav = dynamic_cast<RIFF::WAV::File*>(&file)) return WriteWav(*wav, members, written, why);
@@ -406,6 +420,7 @@ bool ReadMapTagsBack(IOStream& stream, const WrittenTags& written, WrittenTags& 
 {
     MapFile opened(stream, Purpose::Writing);
     if (!opened.file) return why = L"The saved file cannot be read by the tag library", false;
+    NormalizeId3(*opened.file);
     const PropertyMap shown = Shown(*opened.file);
     for (const auto& [key, _] : written.values) {
         std::vector<std::wstring> texts;

@@ -285,15 +285,8 @@ bool CheckMediaTags(IOStream& stream, MediaRoute route, const WrittenTags& writt
         auto at = std::find_if(found.values.begin(), found.values.end(),
                                [&key = key](const auto& entry) { return entry.first == key; });
         const std::vector<std::wstring> none;
-        std::vector<std::wstring> stored = at == found.values.end() ? none : at->second;
-        std::vector<std::wstring> wanted = values;
-        // An ASF attribute's values stand in more than one header object, which the library reads
-        // back in another order than it was given them.
-        if (route == MediaRoute::AsfMap) {
-            std::sort(stored.begin(), stored.end());
-            std::sort(wanted.begin(), wanted.end());
-        }
-        if (stored != wanted) {
+        const std::vector<std::wstring>& stored = at == found.values.end() ? none : at->second;
+        if (stored != values) {
             why = L"The saved file holds " + Quoted(stored) + L" under " + key + L", not " + Quoted(values);
             return false;
         }

@@ -78,6 +78,17 @@ def _not_recorded(method):
     return upgrade
 
 
+# mutagen adds the fields of an ID3v1 tag as frames where the ID3v2 tag lacks them; the ID3v1 tag
+# is listed on its own (below), so the ID3v2 tag is read without it.
+_load = id3.ID3.load
+
+
+def _load_v2_only(self, *args, **kwargs):
+    kwargs["load_v1"] = False
+    return _load(self, *args, **kwargs)
+
+
+id3.ID3.load = _load_v2_only
 id3_tags.ID3Tags._add = _recording_add
 id3_tags.ID3Tags.update_to_v24 = _not_recorded(id3_tags.ID3Tags.update_to_v24)
 id3_tags.ID3Tags.update_to_v23 = _not_recorded(id3_tags.ID3Tags.update_to_v23)

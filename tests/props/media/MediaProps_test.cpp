@@ -188,8 +188,8 @@ TEST(MediaPropsReading, ShowsEachFixtureByTheRouteItsNameTakes)
              return fields;
          }()},
         // Several values of one key read as one text, joined with "; "; the ASF number shows as
-        // the library shows it (no text), the BOOL not at all; the library reads the two ASF
-        // values in the other order.
+        // the library shows it (no text), the BOOL not at all; the two ASF values in the order
+        // mutagen stored and reads them, though they stand in two header objects.
         {L"multi.m4a",
          L"",
          {{L"ARTIST", L"Anna Example; Ben Example"},
@@ -199,7 +199,7 @@ TEST(MediaPropsReading, ShowsEachFixtureByTheRouteItsNameTakes)
         {L"multi.wma",
          L"",
          {{L"BPM", L""},
-          {L"COMPOSER", L"Ben Example; Anna Example"},
+          {L"COMPOSER", L"Anna Example; Ben Example"},
           {L"TITLE", L"Café Morning"},
           {L"TRACKNUMBER", L"3"}}},
         // The Vorbis comment as it is: two artists, the whole date.

@@ -80,10 +80,12 @@ const Change kId3v1Title = Any("ID3v1:title");
 
 const RealCase kMp3Cases[] = {
     // Saved as 2.3, a version 2.2 picture's image format ("PNG") becomes a MIME type.
+    // The sort orders go into 2.3's own frames for them (XSOT and the like), which mutagen does not list.
     {"itunes_v22_title",
      L"itunes10.mp3",
      {kTit2},
-     {Is("ID3v2:TIT2", {TITLE}), Any("ID3v2 version"), Any("ID3v2:APIC:#")}},
+     {Is("ID3v2:TIT2", {TITLE}), Any("ID3v2 version"), Any("ID3v2:APIC:#"), Is("ID3v2:TSOT", {}), Is("ID3v2:TSOA", {}),
+      Is("ID3v2:TSOP", {})}},
     {"v22_with_date_parts_title", L"id3v22-tda.mp3", {kTit2}, {Is("ID3v2:TIT2", {TITLE}), Any("ID3v2 version")}},
     {"lame_v23_title", L"lame_cbr.mp3", {kTit2}, {Is("ID3v2:TIT2", {TITLE})}},
     {"lame_v23_one_txxx_of_two",
@@ -91,13 +93,11 @@ const RealCase kMp3Cases[] = {
      {{L"TXXX:replaygain_track_gain", L"-3.000000 dB"}},
      {Is("ID3v2:TXXX:replaygain_track_gain", {"-3.000000 dB"})}},
     {"rare_frames_v24_title", L"rare_frames.mp3", {kTit2}, {Is("ID3v2:TIT2", {TITLE})}},
-    // The comment without a description is the file's own, which its ID3v1 tag holds too
-    // (mutagen lists that one as a COMM frame of its own).
+    // The comment without a description is the file's own, which its ID3v1 tag holds too.
     {"rare_frames_v24_comment_of_language_xxx",
      L"rare_frames.mp3",
      {{L"COMM:XXX:", L"Another comment"}},
-     {Is("ID3v2:COMM::XXX", {"Another comment"}), Is("ID3v1:comment", {"Another comment"}),
-      Is("ID3v2:COMM:ID3v1 Comment:eng", {"Another comment"})}},
+     {Is("ID3v2:COMM::XXX", {"Another comment"}), Is("ID3v1:comment", {"Another comment"})}},
     {"mutagen_v24_title", L"mutagen-v24.mp3", {kTit2}, {Is("ID3v2:TIT2", {TITLE})}},
     {"mutagen_v24_two_artists_become_three",
      L"mutagen-v24.mp3",
@@ -181,10 +181,9 @@ const RealCase kPropertyCases[] = {
      {Is("APE:TITLE", {TITLE}), kId3v1Title}},
     // mutagen cannot read it (it takes the ID3v2 tag at the start for an MP3's), so ffprobe
     // reports the tags it finds too.
-    {"monkeys_audio_with_id3v2_title",
-     L"mac-399-id3v2.ape",
-     {kTitleMember},
-     {Is("APE:TITLE", {TITLE}), Any("ffprobe:title")}},
+    // The library would write an APE tag at the end and leave the ID3v2 tag at the start as it
+    // was, so that readers disagree on the title: refused.
+    {"monkeys_audio_with_id3v2_refuses_a_title", L"mac-399-id3v2.ape", {kTitleMember}, {}, Outcome::Refused},
     {"monkeys_audio_album_artist",
      L"mac-399-tagged.ape",
      {{L"ALBUMARTIST", L"Someone Else"}},
@@ -213,12 +212,13 @@ const RealCase kPropertyCases[] = {
      L"silence-2s-PCM-16000-08-ID3v23.wav",
      {{L"TITLE", kLatinTitle}},
      {Is("ID3v2:TIT2", {LATIN_TITLE}), Is("INFO:INAM", {LATIN_TITLE})}},
-    // Two INFO lists (and ID3): which INFO title follows is the writer's choice; the ID3 tag
-    // must keep its album and artist.
+    // Two INFO lists (and ID3): the save keeps the first list alone, so that every reader shows
+    // one text for a key (ffprobe showed both lists' before).
     {"wav_with_id3_and_two_info_lists_title",
      L"duplicate_tags.wav",
      {{L"TITLE", kLatinTitle}},
-     {Is("ID3v2:TIT2", {LATIN_TITLE}), Any("INFO:INAM")}},
+     {Is("ID3v2:TIT2", {LATIN_TITLE}), Is("INFO:INAM", {LATIN_TITLE}), Is("INFO:IART", {"Artist1"}),
+      Is("INFO:IPRD", {"Album1"})}},
     {"ffmpeg_wav_with_info_title", L"ffmpeg-info.wav", {{L"TITLE", kLatinTitle}}, {Is("INFO:INAM", {LATIN_TITLE})}},
     {"mutagen_wav_with_id3_title", L"mutagen-id3.wav", {kTitleMember}, {Is("ID3v2:TIT2", {TITLE})}},
     {"mutagen_dsf_with_id3_title", L"with-id3.dsf", {kTitleMember}, {Is("ID3v2:TIT2", {TITLE})}},
