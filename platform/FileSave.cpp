@@ -85,14 +85,36 @@ bool LooksLikeScratch(const std::wstring& name)
     return std::all_of(name.begin() + 3, name.begin() + 11, [](wchar_t c) { return iswxdigit(c) != 0; });
 }
 
+// The process a save runs in, as the journal names it; a test may name another.
+HANDLE g_owner = nullptr;
+
+// A journal entry is a value named by the scratch file's path. Its text is "<process id>
+// <process creation time> <original path>": the owner, so that no process removes the scratch
+// file of another one still saving (between the close of its scratch file and the replace, nothing
+// holds the file open). Entries of earlier versions hold the original path alone and name no owner.
+struct JournalOwner {
+    DWORD process = 0; // 0: none recorded
+    uint64_t started = 0;
+};
+
+uint64_t ProcessStarted(HANDLE process)
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 void JournalAdd(const std::wstring& scratch, const std::wstring& original)
 {
+    const HANDLE owner = g_owner != nullptr ? g_owner : GetCurrentProcess();
+    const std::wstring text =
+        std::to_wstring(GetProcessId(owner)) + L" " + std::to_wstring(ProcessStarted(owner)) + L" " + original;
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kJournalKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
         return;
-    RegSetValueExW(key, scratch.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(original.c_str()),
-                   static_cast<DWORD>((original.size() + 1) * sizeof(wchar_t)));
+    RegSetValueExW(key, scratch.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
 }
 
@@ -102,6 +124,52 @@ void JournalRemove(const std::wstring& scratch)
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kJournalKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
     RegDeleteValueW(key, scratch.c_str());
     RegCloseKey(key);
+}
+
+JournalOwner ReadOwner(HKEY key, const std::wstring& scratch)
+{
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, scratch.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return {};
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(key, scratch.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return {};
+    // An entry of an earlier version begins with its path, and so names no owner.
+    const wchar_t* const begin = text.c_str();
+    wchar_t* end = nullptr;
+    const unsigned long process = std::wcstoul(begin, &end, 10);
+    if (end == begin || *end != L' ' || process == 0 || process > MAXDWORD) return {};
+    const wchar_t* const startedText = end + 1;
+    const unsigned long long started = std::wcstoull(startedText, &end, 10);
+    if (end == startedText || *end != L' ') return {};
+    return {static_cast<DWORD>(process), static_cast<uint64_t>(started)};
+}
+
+JournalOwner ReadOwner(const std::wstring& scratch)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kJournalKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+    const JournalOwner owner = ReadOwner(key, scratch);
+    RegCloseKey(key);
+    return owner;
+}
+
+// Whether the entry's owner is another process that is still running, so its save may still be
+// under way.
+bool OwnedByAnotherLiveProcess(const JournalOwner& owner)
+{
+    if (owner.process == 0 || owner.process == GetCurrentProcessId()) return false;
+    const UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner.process));
+    // The journal is this user's: a process we may not open did not write it, it only has the number now.
+    if (!process.IsValid()) return false;
+    if (WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) return false;
+    // A number the system gave again to a later process.
+    const uint64_t started = ProcessStarted(process.Get());
+    return owner.started == 0 || started == 0 || started == owner.started;
 }
 
 // Deletes a scratch file that no process holds open; true when it is gone.
@@ -132,6 +200,8 @@ void RemoveLeftovers(const std::wstring& original, uint32_t hash)
         const std::wstring name = found.cFileName;
         if (!LooksLikeScratch(name) || (found.dwFileAttributes & kScratchMark) != kScratchMark) continue;
         const std::wstring path = folder + name;
+        // Another process saving the same file may be between its write and its replace.
+        if (OwnedByAnotherLiveProcess(ReadOwner(path))) continue;
         if (RemoveScratch(path)) JournalRemove(path);
     } while (FindNextFileW(search.Get(), &found));
 }
@@ -287,6 +357,7 @@ void CleanUpInterruptedSaves()
             RegDeleteValueW(key, path.c_str());
             continue;
         }
+        if (OwnedByAnotherLiveProcess(ReadOwner(key, path))) continue;
         if (RemoveScratch(path)) RegDeleteValueW(key, path.c_str());
     }
     RegCloseKey(key);
@@ -295,6 +366,11 @@ void CleanUpInterruptedSaves()
 void FileSave::SetWriteBudgetForTests(std::optional<uint64_t> bytes)
 {
     g_budget = bytes;
+}
+
+void FileSave::SetOwnerForTests(HANDLE process)
+{
+    g_owner = process;
 }
 
 bool FileSave::WriteBudgetAllows(size_t count)
@@ -369,6 +445,10 @@ bool FileSave::Begin(Start start, uint64_t newBytes)
 
     for (unsigned attempt = 0; attempt < 256; ++attempt) {
         const std::wstring name = ScratchName(original_, hash, attempt);
+        // A name that another save holds keeps its journal entry: one left behind whose file is still
+        // there, or one of another process about to make its file.
+        if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES || OwnedByAnotherLiveProcess(ReadOwner(name)))
+            continue;
         JournalAdd(name, original_);
         handle_ = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               kScratchAttributes, nullptr);

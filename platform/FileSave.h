@@ -16,7 +16,7 @@
 // that names up to 255 characters still have room beside them and no program takes it for a
 // document; it is created new, hidden and temporary. A scratch file that an interrupted save left
 // behind is removed by the next save of the same file, or by CleanUpInterruptedSaves() at the next
-// start once no process holds it open.
+// start once no process holds it open, unless the process that made it is another one still running.
 #include <windows.h>
 
 #include <cstddef>
@@ -85,6 +85,9 @@ public:
     static void SetWriteBudgetForTests(std::optional<uint64_t> bytes);
     // Takes `count` bytes of the test budget; false when it is spent.
     static bool WriteBudgetAllows(size_t count);
+    // A test seam: the process that saves begun from now on name as their owner in the journal
+    // (nullptr: this one), so that a test can stand for another process's save.
+    static void SetOwnerForTests(HANDLE process);
 
 private:
     bool FailWithSystem(const wchar_t* what, DWORD code);
@@ -115,5 +118,6 @@ bool DiskHolds(const std::wstring& path, uint64_t bytes);
 std::wstring SystemErrorText(DWORD code);
 
 // Removes the scratch files that saves which never ended left behind (they are listed in the
-// user's settings while a save runs), once no process holds them open.
+// user's settings while a save runs, with the process that saves), once no process holds them open
+// and the process that made them is no longer running (or is this one).
 void CleanUpInterruptedSaves();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,89 @@ bool WriteNew(FileSave& save)
         if (!save.WriteAt(at, kNew.data() + at, 100)) return false;
     }
     return true;
+}
+
+// Another process for a save to name as its owner: this test program, started suspended, so that
+// it runs none of its own code (no start-up cleanup either) until it is ended.
+class OtherProcess {
+public:
+    OtherProcess()
+    {
+        wchar_t self[MAX_PATH];
+        if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) return;
+        std::wstring commandLine = L"\"" + std::wstring(self) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                            &startup, &info))
+            return;
+        process_.Reset(info.hProcess);
+        thread_.Reset(info.hThread);
+    }
+    ~OtherProcess() { End(); }
+
+    bool Started() const { return process_.IsValid(); }
+    HANDLE Handle() const { return process_.Get(); }
+    DWORD Id() const { return GetProcessId(process_.Get()); }
+    unsigned long long StartTime() const
+    {
+        FILETIME created{}, exited{}, kernel{}, user{};
+        GetProcessTimes(process_.Get(), &created, &exited, &kernel, &user);
+        return Ticks(created);
+    }
+    // Ends it and waits until the system says it has ended.
+    void End()
+    {
+        if (!process_.IsValid() || WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0) return;
+        TerminateProcess(process_.Get(), 1);
+        WaitForSingleObject(process_.Get(), INFINITE);
+    }
+
+private:
+    UniqueHandle process_;
+    UniqueHandle thread_;
+};
+
+// Saves begun in its scope name `owner` as the process that saves.
+class SavesOwnedBy {
+public:
+    explicit SavesOwnedBy(HANDLE owner) { FileSave::SetOwnerForTests(owner); }
+    SavesOwnedBy(const SavesOwnedBy&) = delete;
+    SavesOwnedBy& operator=(const SavesOwnedBy&) = delete;
+    ~SavesOwnedBy() { FileSave::SetOwnerForTests(nullptr); }
+};
+
+// The scratch file of a save of `path` by `owner` that never ended, as a killed process leaves it:
+// a second holder keeps the save from removing it.
+std::wstring LeaveScratchOf(HANDLE owner, const std::wstring& path)
+{
+    const SavesOwnedBy owned(owner);
+    UniqueHandle holder;
+    FileSave save(path);
+    if (!save.Begin(FileSave::Start::Empty, kNew.size()) || !WriteNew(save)) return {};
+    holder.Reset(CreateFileW(save.ScratchPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+    save.CloseScratch();
+    return holder.IsValid() ? save.ScratchPath() : std::wstring();
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// What a start of the program or the next save of `path` does with scratch files left beside it.
+void CleanUp(bool byStart, const std::wstring& path)
+{
+    if (byStart) {
+        CleanUpInterruptedSaves();
+        return;
+    }
+    FileSave next(path);
+    ASSERT_TRUE(next.Begin(FileSave::Start::Empty, kNew.size())) << next.Error().c_str();
+    ASSERT_TRUE(WriteNew(next));
+    ASSERT_TRUE(next.Finish(nullptr)) << next.Error().c_str();
 }
 
 } // namespace
@@ -297,5 +381,93 @@ TEST(FileSave, RemovesWhatAnInterruptedSaveLeftBehindOnTheNextSaveOrStart)
             ASSERT_TRUE(next.Finish(nullptr));
         }
         EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::wstring>{L"a.bin"});
+    }
+}
+
+TEST(FileSave, LeavesTheSaveOfAnotherRunningProcessAloneBetweenItsWriteAndItsReplace)
+{
+    TempDir dir;
+    const std::wstring path = dir.MakeFile(L"a.bin", kOld);
+    OtherProcess other;
+    ASSERT_TRUE(other.Started());
+    std::optional<FileSave> save;
+    {
+        const SavesOwnedBy owned(other.Handle());
+        save.emplace(path);
+        ASSERT_TRUE(save->Begin(FileSave::Start::Empty, kNew.size())) << save->Error().c_str();
+    }
+    ASSERT_TRUE(WriteNew(*save));
+    // Closed and not yet replaced: nothing holds the scratch file open now.
+    save->CloseScratch();
+    CleanUpInterruptedSaves();
+    EXPECT_TRUE(Exists(save->ScratchPath())) << "a start took it";
+    {
+        FileSave same(path);
+        ASSERT_TRUE(same.Begin(FileSave::Start::Empty, kNew.size())) << same.Error().c_str();
+    }
+    EXPECT_TRUE(Exists(save->ScratchPath())) << "another save of the same file took it";
+    ASSERT_TRUE(save->Finish(nullptr)) << save->Error().c_str();
+    EXPECT_EQ(ReadAll(path), kNew);
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::wstring>{L"a.bin"});
+}
+
+TEST(FileSave, RemovesWhatAnotherProcessLeftBehindOnlyOnceThatProcessHasEnded)
+{
+    for (const bool ended : {false, true}) {
+        for (const bool byStart : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (ended ? "the owner has ended, " : "the owner runs, ")
+                                            << (byStart ? "at the next start" : "by the next save"));
+            TempDir dir;
+            const std::wstring path = dir.MakeFile(L"a.bin", kOld);
+            OtherProcess other;
+            ASSERT_TRUE(other.Started());
+            const std::wstring left = LeaveScratchOf(other.Handle(), path);
+            ASSERT_FALSE(left.empty());
+            ASSERT_TRUE(Exists(left));
+            if (ended) other.End();
+            CleanUp(byStart, path);
+            EXPECT_EQ(Exists(left), !ended);
+            EXPECT_EQ(FolderNames(dir.Path()).size(), ended ? 1u : 2u);
+            // Once it ends, the next start takes what it left.
+            other.End();
+            CleanUpInterruptedSaves();
+            EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::wstring>{L"a.bin"});
+        }
+    }
+}
+
+TEST(FileSave, ReadsTheOwnerOfAJournalEntryAsWrittenByThisOrAnEarlierVersion)
+{
+    OtherProcess other;
+    ASSERT_TRUE(other.Started());
+    const std::wstring running = std::to_wstring(other.Id());
+    const struct {
+        const char* entry;
+        std::wstring owner; // before the original's path
+        bool kept;
+    } cases[] = {
+        {"a running process", running + L" " + std::to_wstring(other.StartTime()) + L" ", true},
+        {"a number taken again by a later process", running + L" 1 ", false},
+        {"an earlier version's, which names no owner", L"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        TempDir dir;
+        const std::wstring original = SystemPath(dir.MakeFile(L"a.bin", kOld));
+        const std::wstring scratch = SystemPath(dir.MakeFile(L"~vk0123ab00.tmp", kNew));
+        ASSERT_TRUE(SetFileAttributesW(scratch.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        const std::wstring text = c.owner + original;
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Varenko\\Saves in progress", 0, nullptr, 0,
+                                  KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExW(key, scratch.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        CleanUpInterruptedSaves();
+        EXPECT_EQ(Exists(scratch), c.kept);
+        EXPECT_EQ(RegQueryValueExW(key, scratch.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS, c.kept);
+        RegDeleteValueW(key, scratch.c_str());
+        RegCloseKey(key);
     }
 }
