@@ -93,9 +93,8 @@ TEST(MediaLargeFiles, MoveTheDataPast2GiBIntactWhenTheTagGrows)
     const size_t tagAfter = Id3v2Size(ReadRange(path, 0, 10));
     ASSERT_GT(tagAfter, tagBefore) << "the tag did not grow, so nothing was moved";
     const uint64_t moved = tagAfter - tagBefore;
-    // The save adds an ID3v1 tag at the end, 128 bytes past the data.
-    EXPECT_EQ(SizeOf(path), sizeBefore + moved + 128);
-    EXPECT_EQ(ReadRange(path, sizeBefore + moved, 3), "TAG");
+    // The file grows by the tag alone: no ID3v1 tag is made at the end.
+    EXPECT_EQ(SizeOf(path), sizeBefore + moved);
     EXPECT_TRUE(ReadRange(path, regionAt + moved, region.size()) == region) << "the bytes past 2 GiB changed";
     MutagenView after = ReadWithMutagen(path);
     EXPECT_EQ(after.tags[L"TIT2"], std::vector<std::wstring>{title});
